@@ -1,0 +1,131 @@
+#include "platform/FloatToStr.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "FloatTextOracle.h"
+#include "platform/Exception.h"
+
+namespace {
+
+struct Case {
+  long double value;
+  const char* text;
+};
+
+// Keeps the process-wide separator as each test found it.
+class FloatToStrTest : public ::testing::Test {
+ protected:
+  void TearDown() override { SetDecimalSeparator("."); }
+};
+
+TEST_F(FloatToStrTest, FollowsTheGeneralFormatWithFifteenDigits) {
+  const long double inf = std::numeric_limits<long double>::infinity();
+  const Case cases[] = {
+      {0.0L, "0"},
+      {-0.0L, "0"},
+      {3.0L, "3"},
+      {0.5L, "0.5"},
+      {0.00025L, "0.00025"},
+      {1.5e-6L, "1.5E-6"},
+      {1e20L, "1E20"},
+      {-2.5L, "-2.5"},
+      {0.1F, "0.100000001490116"},       // widened: the single's exact value shows
+      {0.0001F, "9.99999974737875E-5"},  // the single nearest 0.0001 lies below it
+      {0.0001L, "0.0001"},               // the lower bound of fixed notation
+      {999999999999999.0L, "999999999999999"},
+      {1e15L, "1E15"},                       // the upper bound: scientific from here
+      {0.99999999999999995L, "1"},           // rounds up across a power of ten
+      {999999999999999.5L, "1E15"},          // ... and out of fixed notation
+      {0.000099999999999999995L, "0.0001"},  // ... and into it
+      {123456789012345678.0L, "1.23456789012346E17"},
+      {123.456L, "123.456"},
+      {1.0L / 3, "0.333333333333333"},  // extended values that no single holds
+      {2.0L / 3, "0.666666666666667"},
+      {0x1p-22L, "2.38418579101563E-7"},  // exactly 2.384185791015625E-7: halfway, away from zero
+      {-0x3p-22L, "-7.15255737304688E-7"},
+      {1000000000000005.0L, "1.00000000000001E15"},
+      {100000000000000.5L, "100000000000001"},
+      {0x1p-149L, "1.40129846432482E-45"},  // the smallest single subnormal
+      {FLT_MAX, "3.40282346638529E38"},
+      {LDBL_TRUE_MIN, "3.64519953188247E-4951"},
+      {LDBL_MAX, "1.18973149535723E4932"},
+      {-LDBL_MAX, "-1.18973149535723E4932"},
+      {inf, "INF"},
+      {-inf, "-INF"},
+      {std::numeric_limits<long double>::quiet_NaN(), "NAN"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_STREQ(FloatToStr(value).c_str(), text) << "value " << value;
+}
+
+TEST_F(FloatToStrTest, UsesTheCurrentDecimalSeparatorOfAnyLength) {
+  const struct {
+    const char* separator;
+    long double value;
+    const char* text;
+  } cases[] = {
+      {",", -2.5L, "-2,5"},
+      {",", 1.5e-6L, "1,5E-6"},
+      {",", 0.00025L, "0,00025"},
+      {",", 12.0L, "12"},
+      {"\xd9\xab", 0.5L, "0\xd9\xab" "5"},  // a separator of two bytes
+      {"\xd9\xab", 3.25e-20L, "3\xd9\xab" "25E-20"},
+  };
+  for (const auto& c : cases) {
+    SetDecimalSeparator(c.separator);
+    EXPECT_STREQ(FloatToStr(c.value).c_str(), c.text) << "separator " << c.separator;
+    EXPECT_EQ(DecimalSeparator(), AnsiString(c.separator));
+  }
+  EXPECT_THROW(SetDecimalSeparator(""), Exception);
+}
+
+TEST_F(FloatToStrTest, TakesTheSeparatorFromTheLocale) {
+  const char* const commas[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "pl_PL.UTF-8", "ru_RU.UTF-8"};
+  const char* found = nullptr;
+  for (const char* name : commas)
+    if ((found = std::setlocale(LC_NUMERIC, name)) != nullptr) break;
+  if (found == nullptr) {
+    std::setlocale(LC_NUMERIC, "C");
+    platform::LoadDecimalSeparatorFromLocale();
+    EXPECT_STREQ(FloatToStr(-2.5L).c_str(), "-2.5");
+    GTEST_SKIP() << "no locale with a decimal comma is installed; checked the C locale only";
+  }
+  platform::LoadDecimalSeparatorFromLocale();
+  std::setlocale(LC_NUMERIC, "C");
+  EXPECT_STREQ(FloatToStr(-2.5L).c_str(), "-2,5");
+}
+
+TEST_F(FloatToStrTest, AgreesWithTheReferenceOnSampledSingles) {
+  const std::vector<std::uint32_t> patterns = SampledFloatPatterns(4099);
+  ASSERT_GT(patterns.size(), 1'000'000U);
+  int mismatches = 0;
+  for (const std::uint32_t bits : patterns) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    const std::string expected = OracleFloatText(bits);
+    if (FloatToStr(value).View() != expected && ++mismatches <= 10)
+      ADD_FAILURE() << "bits 0x" << std::hex << bits << ": FloatToStr \"" << FloatToStr(value).c_str()
+                    << "\", reference \"" << expected << "\"";
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(FloatToStrTest, TheReferenceItselfGivesKnownTexts) {
+  const struct {
+    std::uint32_t bits;
+    const char* text;
+  } cases[] = {
+      {0x3dcccccd, "0.100000001490116"}, {0x38d1b717, "9.99999974737875E-5"}, {0xc0200000, "-2.5"},
+      {0x34800000, "2.38418579101563E-7"}, {0x00000001, "1.40129846432482E-45"}, {0x7f800000, "INF"},
+      {0x80000000, "0"}, {0x60ad78ec, "1.00000002004088E20"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OracleFloatText(c.bits), c.text) << std::hex << c.bits;
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// Compares FloatToStr with the independent reference for every single-precision bit pattern,
+// spread over all cores. Prints the count checked, the mismatches (the first few in full) and
+// the time taken; exits 1 on any mismatch.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FloatTextOracle.h"
+#include "platform/FloatToStr.h"
+
+int main() {
+  constexpr std::uint64_t kPatterns = 1ULL << 32;
+  constexpr std::uint64_t kBlock = 1 << 20;
+  const unsigned threads = std::max(1U, std::thread::hardware_concurrency());
+  std::atomic<std::uint64_t> next{0};
+  std::atomic<std::uint64_t> checked{0};
+  std::atomic<std::uint64_t> mismatches{0};
+  std::mutex report;
+  const auto start = std::chrono::steady_clock::now();
+
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < threads; ++t) {
+    workers.emplace_back([&] {
+      for (std::uint64_t block; (block = next.fetch_add(kBlock)) < kPatterns;) {
+        std::uint64_t bad = 0;
+        for (std::uint64_t i = block; i < block + kBlock; ++i) {
+          const auto bits = static_cast<std::uint32_t>(i);
+          float value;
+          std::memcpy(&value, &bits, sizeof value);
+          const AnsiString text = FloatToStr(value);
+          const std::string expected = OracleFloatText(bits);
+          if (text.View() != expected) {
+            if (mismatches.load() + bad < 10) {
+              const std::lock_guard lock(report);
+              std::printf("mismatch: bits 0x%08x: FloatToStr \"%s\", reference \"%s\"\n", bits, text.c_str(),
+                          expected.c_str());
+            }
+            ++bad;
+          }
+        }
+        checked += kBlock;
+        mismatches += bad;
+      }
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("checked %llu bit patterns on %u threads in %.1f s: %llu mismatches\n",
+              static_cast<unsigned long long>(checked.load()), threads, seconds,
+              static_cast<unsigned long long>(mismatches.load()));
+  return mismatches.load() == 0 ? 0 : 1;
+}
