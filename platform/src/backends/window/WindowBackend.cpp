@@ -1,0 +1,136 @@
+#include "WindowBackend.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Pixmap.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "MainWindow.h"
+#include "MessageDialog.h"
+
+namespace platform {
+namespace {
+
+// Filled in when connecting, so that reporting a lost connection needs no memory.
+char lost_display_message[512];
+
+int DisplayLost(Display*) {
+  const ssize_t ignored = ::write(STDERR_FILENO, lost_display_message, std::strlen(lost_display_message));
+  static_cast<void>(ignored);
+  ::_exit(1);
+}
+
+// The screen's density: Xft.dpi when set, else the X server's physical size when plausible,
+// else 96.
+int QueryPixelsPerInch(Display* display) {
+  if (const char* resources = XResourceManagerString(display)) {
+    XrmInitialize();
+    if (XrmDatabase database = XrmGetStringDatabase(resources)) {
+      char* type = nullptr;
+      XrmValue value{};
+      int dpi = 0;
+      if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr)
+        dpi = static_cast<int>(std::strtod(value.addr, nullptr) + 0.5);
+      XrmDestroyDatabase(database);
+      if (dpi > 0) return dpi;
+    }
+  }
+  const int screen = DefaultScreen(display);
+  const int millimetres = DisplayWidthMM(display, screen);
+  if (millimetres > 0) {
+    const int dpi = static_cast<int>(DisplayWidth(display, screen) * 25.4 / millimetres + 0.5);
+    if (dpi >= 72 && dpi <= 480) return dpi;
+  }
+  return 96;
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> ConnectWindowBackend(std::string& why) {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') {
+    why = "no display (DISPLAY is not set)";
+    return nullptr;
+  }
+  Display* display = XOpenDisplay(name);
+  if (display == nullptr) {
+    why = std::string("cannot open the display \"") + name + "\"";
+    return nullptr;
+  }
+  std::snprintf(lost_display_message, sizeof lost_display_message,
+                "%s: lost the connection to the display \"%s\"\n", program_invocation_short_name, name);
+  fl_open_display(display);
+  XSetIOErrorHandler(&DisplayLost);
+  return std::make_unique<WindowBackend>();
+}
+
+WindowBackend::WindowBackend() : pixels_per_inch_(QueryPixelsPerInch(fl_display)) {
+  Fl::visual(FL_DOUBLE | FL_INDEX);
+  Fl::scheme("gtk+");
+  Fl::set_font(FL_HELVETICA, " Sans");
+}
+
+WindowBackend::~WindowBackend() {
+  window_.reset();
+  Fl_Window::default_icon(nullptr);
+}
+
+int WindowBackend::ScreenPixelsPerInch() { return pixels_per_inch_; }
+
+void WindowBackend::SetIcon(const std::vector<std::string>& xpm_lines) {
+  std::vector<const char*> lines;
+  lines.reserve(xpm_lines.size());
+  for (const auto& line : xpm_lines) lines.push_back(line.c_str());
+  const Fl_Pixmap pixmap(lines.data());
+  icon_ = std::make_unique<Fl_RGB_Image>(&pixmap, FL_GRAY);
+  Fl_Window::default_icon(icon_.get());  // every window of the program gets it (_NET_WM_ICON)
+}
+
+void WindowBackend::OpenWindow(const WindowSpec& spec) {
+  window_ = std::make_unique<MainWindow>(spec);
+  window_->show();
+}
+
+void WindowBackend::CloseWindow() {
+  if (window_) window_->hide();
+}
+
+void WindowBackend::RunMessageLoop() {
+  quit_ = false;
+  while (!quit_) Fl::wait();
+}
+
+void WindowBackend::Quit() { quit_ = true; }
+
+void WindowBackend::RunDialog(const std::string& title, const std::string& text, bool error) {
+  MessageDialog dialog(title, text, error, window_.get(), pixels_per_inch_);
+  dialog.Run();
+}
+
+void WindowBackend::RunMessage(const std::string& title, const std::string& text) { RunDialog(title, text, false); }
+
+void WindowBackend::ShowError(const char* title, const char* message) noexcept {
+  try {
+    RunDialog(title, std::string(message) + ".", true);
+  } catch (...) {
+    // No memory for the box: the message still reaches the user.
+    const auto put = [](const char* text) {
+      const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+      static_cast<void>(ignored);
+    };
+    put(title);
+    put(": ");
+    put(message);
+    put(".\n");
+  }
+}
+
+void WindowBackend::SetClipboard(const std::string& text) { Fl::copy(text.data(), static_cast<int>(text.size()), 1); }
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// What a form shows, in screen pixels (already scaled to the screen's density).
+struct ButtonSpec {
+  int left, top, width, height;
+  std::string caption;
+  std::function<void()> on_click;
+};
+
+struct WindowSpec {
+  int left, top, width, height;  // the client area, without the window manager's frame
+  std::string caption;
+  std::string font_name;
+  int font_pixels;
+  std::vector<ButtonSpec> buttons;  // in tab order
+  std::function<void()> on_close;   // the user asked to close the window
+};
+
+// Everything the forms layer needs of a windowing system. One backend serves a run.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  virtual int ScreenPixelsPerInch() = 0;
+  // The program's icon for every window it opens, as the lines of an XPM picture.
+  virtual void SetIcon(const std::vector<std::string>& xpm_lines) = 0;
+  virtual void OpenWindow(const WindowSpec& spec) = 0;  // the main window; one per run
+  virtual void CloseWindow() = 0;
+  // Processes messages until Quit is called.
+  virtual void RunMessageLoop() = 0;
+  virtual void Quit() = 0;
+  // A modal message: returns once the user has dismissed it.
+  virtual void RunMessage(const std::string& title, const std::string& text) = 0;
+  // The error box. Must not fail: when it cannot be shown, the text goes to standard error.
+  virtual void ShowError(const char* title, const char* message) noexcept = 0;
+  virtual void SetClipboard(const std::string& text) = 0;
+};
+
+// The window backend, or nullptr with `why` filled in when no display can be reached.
+std::unique_ptr<Backend> ConnectWindowBackend(std::string& why);
+
+}  // namespace platform

@@ -1,0 +1,119 @@
+#include "platform/TApplication.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <clocale>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "Backend.h"
+#include "XpmText.h"
+#include "platform/EOutOfMemory.h"
+#include "platform/Exception.h"
+#include "platform/FloatToStr.h"
+#include "platform/Resources.h"
+#include "platform/TClassInfo.h"
+#include "platform/TForm.h"
+
+namespace {
+
+// The program file's name cut at its first dot, every letter after the first in lower case.
+AnsiString ProgramTitle() {
+  std::error_code error;
+  std::string name = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
+  if (error || name.empty()) name = program_invocation_short_name;
+  name = name.substr(0, name.find('.'));
+  for (std::size_t i = 1; i < name.size(); ++i)
+    name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+  return AnsiString(name);
+}
+
+// Writes without allocating, for when the error box itself cannot be had.
+void WriteToStandardError(const char* title, const char* message) noexcept {
+  const auto put = [](const char* text) {
+    for (std::size_t left = std::strlen(text); left > 0;) {
+      const ssize_t written = ::write(STDERR_FILENO, text, left);
+      if (written <= 0) return;
+      text += written;
+      left -= static_cast<std::size_t>(written);
+    }
+  };
+  put(title);
+  put(": ");
+  put(message);
+  put(".\n");
+}
+
+TApplication application_instance;
+
+}  // namespace
+
+TApplication* Application = &application_instance;
+
+const TClassInfo& TApplication::StaticClass() {
+  static const TClassInfo info("TApplication", &TComponent::StaticClass(), nullptr, {}, {});
+  return info;
+}
+
+TApplication::TApplication() : TComponent(nullptr), title_(ProgramTitle()) {}
+
+TApplication::~TApplication() {
+  // The forms go first: closing them still needs the backend.
+  while (ComponentCount() > 0) RemoveComponent(Components(ComponentCount() - 1));
+  main_form_ = nullptr;
+}
+
+void TApplication::Initialize() {
+  std::setlocale(LC_ALL, "");
+  platform::LoadDecimalSeparatorFromLocale();
+  platform::InstallOutOfMemoryHandler();
+  if (backend_) return;
+
+  std::string why;
+  std::unique_ptr<platform::Backend> backend = platform::ConnectWindowBackend(why);
+  if (!backend) throw Exception(AnsiString("Cannot start: ") + AnsiString(why));
+  backend->SetIcon(platform::XpmLines(platform::FindResource("MAINICON")));
+  backend_ = std::move(backend);
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> form) {
+  TForm& added = static_cast<TForm&>(InsertComponent(std::move(form)));
+  if (main_form_ == nullptr) main_form_ = &added;
+}
+
+void TApplication::Run() {
+  if (backend_ == nullptr) throw Exception("Cannot run: the application is not initialised");
+  if (main_form_ == nullptr) throw Exception("Cannot run: no form has been created");
+  main_form_->Show();
+  backend_->RunMessageLoop();
+}
+
+void TApplication::Terminate() {
+  if (backend_) backend_->Quit();
+}
+
+void TApplication::ShowException(const Exception* failure) noexcept {
+  ShowErrorText(failure != nullptr ? failure->what() : "Unknown failure");
+}
+
+void TApplication::HandleException() noexcept {
+  try {
+    throw;
+  } catch (const Exception& failure) {
+    ShowException(&failure);
+  } catch (const std::exception& failure) {
+    ShowErrorText(failure.what());
+  } catch (...) {
+    ShowErrorText("A command failed with an exception of unknown type");
+  }
+}
+
+void TApplication::ShowErrorText(const char* message) noexcept {
+  if (backend_) {
+    backend_->ShowError(title_.c_str(), message);
+  } else {
+    WriteToStandardError(title_.c_str(), message);
+  }
+}
