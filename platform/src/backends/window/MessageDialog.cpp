@@ -4,6 +4,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Scroll.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <algorithm>
 #include <string_view>
@@ -145,9 +146,12 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& text, 
 void MessageDialog::Run() {
   for (const int key : kDismissKeys)
     if (Fl::get_key(key)) held_keys_.push_back(key);
+  Fl_Widget* const had_focus = Fl::focus();
   show();
+  take_focus();
   while (!dismissed_ && shown()) Fl::wait();
   hide();
+  if (had_focus != nullptr && had_focus->window() != nullptr && had_focus->window()->shown()) had_focus->take_focus();
 }
 
 bool MessageDialog::IsDismissKey(int key) const {
@@ -156,6 +160,10 @@ bool MessageDialog::IsDismissKey(int key) const {
 
 int MessageDialog::handle(int event) {
   const int key = Fl::event_key();
+  // Keys typed into the program's other windows reach the modal dialog; they must not act on it.
+  // Their releases still count: a key held when the dialog opened is let go of anywhere.
+  const bool key_press = event == FL_KEYBOARD || event == FL_SHORTCUT;
+  if (key_press && fl_xevent != nullptr && shown() && fl_xevent->xany.window != fl_xid(this)) return 1;
   switch (event) {
     case FL_KEYUP:
       // A release ends a key's hold, unless the key is still down (an automatic repeat).

@@ -95,6 +95,9 @@ void WindowBackend::SetIcon(const std::vector<std::string>& xpm_lines) {
 void WindowBackend::OpenWindow(const WindowSpec& spec) {
   window_ = std::make_unique<MainWindow>(spec);
   window_->show();
+  // The first button in tab order starts with the keyboard focus, with or without a window
+  // manager to hand it over.
+  if (window_->children() > 0) window_->child(0)->take_focus();
 }
 
 void WindowBackend::CloseWindow() {

@@ -1,0 +1,221 @@
+"""The program in a real window: its commands, its window, its keyboard and its failures."""
+import os
+import re
+import subprocess
+import time
+import unittest
+
+from xharness import ALLOC_PROBE, ARRAYS, FAULT_APP, Program, XServer, wait_until
+
+ONE_D = "tablica:\n0 1 2 3 4 "
+TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
+
+
+class ProgramTest(unittest.TestCase):
+    dpi = 120
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XServer(dpi=cls.dpi)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def start(self, *args, **kwargs):
+        program = Program(self.server, *args, **kwargs)
+        self.addCleanup(program.kill)
+        return program
+
+
+class Commands(ProgramTest):
+    def test_button1_shows_three_messages_in_turn_and_again_on_a_second_click(self):
+        program = self.start()
+        for _ in range(2):
+            self.server.click(program.main, 32 + 37, 16 + 12)
+            self.assertEqual(program.take_messages(3), [ONE_D] * 3)
+            program.assert_no_message()
+        self.assertEqual(program.close(), 0)
+
+    def test_button2_shows_one_message_of_two_rows(self):
+        program = self.start()
+        for _ in range(2):
+            self.server.click(program.main, 120 + 37, 16 + 12)
+            self.assertEqual(program.take_messages(1), [TWO_D])
+            program.assert_no_message()
+
+    def test_clicks_and_keys_sent_to_the_main_window_while_a_message_is_open_start_nothing(self):
+        program = self.start()
+        self.server.click(program.main, 69, 28)
+        first = program.wait_message()
+        self.server.click(program.main, 157, 28)  # Button2
+        self.server.click(program.main, 69, 28)   # Button1 again
+        self.server.run("xdotool", "mousemove", "--window", str(program.main), "200", "200")
+        self.server.key("space", "Return", "Tab", "space", "Escape")
+        self.assertEqual(program.messages(), [first], "one message at a time, and the same one")
+        self.assertEqual(program.take_messages(3), [ONE_D] * 3)
+        program.assert_no_message(settle=0.8)
+        self.assertEqual(program.process.poll(), None, "Escape sent to the main window must not close it")
+
+    def test_keyboard_moves_focus_in_tab_order_and_presses_with_space_and_enter(self):
+        program = self.start()
+        self.server.point_at(program.main)
+        self.server.key("space")  # the first button in tab order has the focus
+        self.assertEqual(program.take_messages(3), [ONE_D] * 3)
+        self.server.point_at(program.main)
+        self.server.key("Tab", "Return")
+        self.assertEqual(program.take_messages(1), [TWO_D])
+        self.server.point_at(program.main)
+        self.server.key("shift+Tab", "KP_Enter")
+        self.assertEqual(program.take_messages(1), [ONE_D])
+        program.take_messages(2)
+
+    def test_holding_enter_does_not_run_through_the_messages(self):
+        program = self.start()
+        self.server.point_at(program.main)
+        self.server.run("xdotool", "keydown", "Return")
+        first = program.wait_message()
+        self.server.point_at(first)
+        time.sleep(0.8)  # held, with the server's automatic repeat
+        self.assertEqual(program.messages(), [first])
+        self.server.run("xdotool", "keyup", "Return")
+        time.sleep(0.2)
+        self.assertEqual(program.messages(), [first], "releasing the key does not dismiss either")
+        program.dismiss(first)
+        self.assertEqual(program.take_messages(2), [ONE_D] * 2)
+
+    def test_the_close_box_ends_the_program_with_status_0_and_escape_does_not(self):
+        program = self.start()
+        self.server.point_at(program.main)
+        self.server.key("Escape")
+        time.sleep(0.3)
+        self.assertIsNone(program.process.poll())
+        self.assertEqual(program.close(), 0)
+        self.assertEqual(program.stderr, "")
+
+    def test_button2_releases_every_allocation_rows_before_the_table(self):
+        probe = subprocess.Popen([ALLOC_PROBE], env=self.server.env, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(probe.kill)
+        watcher = Program.__new__(Program)
+        watcher.server, watcher.title = self.server, "alloc_probe"
+        for _ in range(3):
+            watcher.dismiss(watcher.wait_message())
+        out, _ = probe.communicate(timeout=10)
+        self.assertEqual(probe.returncode, 0)
+        clicks = out.split("click ")[1:]
+        self.assertEqual(len(clicks), 3)
+        for log in clicks:
+            lines = log.strip().splitlines()[1:]
+            ops = [line.split() for line in lines]
+            live = {}
+            for op in ops:
+                if op[0] == "new":
+                    live[op[2]] = int(op[1])
+                else:
+                    self.assertIn(op[1], live, f"released a block not taken in this click: {lines}")
+                    del live[op[1]]
+            self.assertEqual(live, {}, f"blocks left behind: {lines}")
+            # The command's own blocks come last: the table of 2 row pointers, each row of 3
+            # floats, then the rows released in order, then the table.
+            table, row0, row1 = ops[-6][2], ops[-5][2], ops[-4][2]
+            self.assertEqual(ops[-6:], [["new", "16", table], ["new", "12", row0], ["new", "12", row1],
+                                        ["delete", row0], ["delete", row1], ["delete", table]])
+
+
+class Window(ProgramTest):
+    def test_main_window_geometry_captions_class_and_icon(self):
+        program = self.start()
+        self.assertEqual(self.server.geometry(program.main), (200, 123, 435, 300))
+        self.assertIn('"arrays", "Arrays"', self.server.property(program.main, "WM_CLASS"))
+        icon = [int(v) for v in re.findall(r"-?\d+", self.server.property(program.main, "_NET_WM_ICON", numbers=True))]
+        self.assertEqual(icon[:2], [32, 32])
+        self.assertEqual(len(icon), 2 + 32 * 32)
+        self.assertLessEqual(len(set(icon[2:])), 16)
+        # The buttons are where the description puts them: a click just outside does nothing.
+        for x, y in [(30, 28), (110, 28), (69, 14), (69, 43)]:
+            self.server.click(program.main, x, y)
+        program.assert_no_message()
+        self.server.click(program.main, 33, 17)
+        program.take_messages(3)
+        self.server.click(program.main, 194, 40)
+        program.take_messages(1)
+
+    def test_a_message_is_captioned_with_the_title_centred_and_transient_for_the_main_window(self):
+        program = self.start()
+        self.server.click(program.main, 69, 28)
+        message = program.wait_message()
+        x, y, w, h = self.server.geometry(message)
+        self.assertLessEqual(abs(x + w / 2 - 640), 1)
+        self.assertLessEqual(abs(y + h / 2 - 512), 1)
+        self.assertIn(hex(program.main), self.server.property(message, "WM_TRANSIENT_FOR"))
+        self.assertIn('"arrays", "Arrays"', self.server.property(message, "WM_CLASS"))
+        self.assertRegex(self.server.property(message, "_NET_WM_ICON", numbers=True), r" 32, 32, ")
+        program.take_messages(3)
+
+
+class WindowAt96(ProgramTest):
+    dpi = 96
+
+    def test_sizes_follow_the_screen_density(self):
+        program = self.start()
+        self.assertEqual(self.server.geometry(program.main), (200, 123, 348, 240))
+        # Button2 at (96, 13), 60 by 20: both corners inside, just outside nothing.
+        self.server.click(program.main, 95, 22)
+        program.assert_no_message()
+        self.server.click(program.main, 97, 14)
+        program.take_messages(1)
+        self.server.click(program.main, 155, 32)
+        program.take_messages(1)
+
+
+class Faults(ProgramTest):
+    def test_a_failing_command_is_reported_and_the_next_click_works(self):
+        program = self.start(FAULT_APP, main_title="Faults", title="fault_app")
+        for x, text in [(50, "The command failed on purpose."), (150, "A standard failure."),
+                        (250, "A command failed with an exception of unknown type."),
+                        (350, "Out of memory."), (50, "The command failed on purpose.")]:
+            self.server.click(program.main, x, 25)
+            self.assertEqual(program.take_messages(1), [text])
+            program.assert_no_message(settle=0.2)
+
+    def test_when_even_the_error_box_has_no_memory_the_report_goes_to_standard_error(self):
+        program = self.start(FAULT_APP, main_title="Faults", title="fault_app")
+        self.server.click(program.main, 450, 25)
+        program.assert_no_message()
+        self.server.click(program.main, 150, 25)  # the loop goes on
+        self.assertEqual(program.take_messages(1), ["A standard failure."])
+        self.assertEqual(program.close(), 0)
+        self.assertEqual(program.stderr, "fault_app: Out of memory.\n")
+
+    def test_a_broken_description_shows_one_error_box_then_status_1(self):
+        program = self.start(FAULT_APP, args=["broken"], main_title=None, title="fault_app")
+        self.assertEqual(program.take_messages(1),
+                         ['BrokenForm line 4: Button1.OnClick: TBrokenForm has no published method "Button1Clik".'])
+        self.assertEqual(program.wait(), 1)
+        self.assertEqual(self.server.windows("Broken"), [])
+
+    def test_without_a_display_it_says_so_and_ends_with_status_1(self):
+        for display in [None, ":4095"]:
+            env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+            if display:
+                env["DISPLAY"] = display
+            result = subprocess.run([ARRAYS], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                    timeout=10)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+            self.assertRegex(result.stderr, r"^arrays: Cannot start: (no display|cannot open the display)")
+
+    def test_losing_the_x_server_while_a_message_is_open_ends_with_status_1(self):
+        server = XServer()
+        self.addCleanup(server.stop)
+        program = Program(server)
+        self.addCleanup(program.kill)
+        server.click(program.main, 69, 28)
+        program.wait_message()
+        server.process.kill()
+        self.assertEqual(program.wait(timeout=5), 1)
+        self.assertEqual(program.stderr, f'arrays: lost the connection to the display "{server.display}"\n')
+
+
+if __name__ == "__main__":
+    unittest.main()
