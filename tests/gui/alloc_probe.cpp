@@ -52,7 +52,15 @@ void operator delete[](void* block) noexcept {
   if (block != nullptr) Record(false, 0, block);
   std::free(block);
 }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new[](size);
+  } catch (...) {
+    return nullptr;
+  }
+}
 void operator delete[](void* block, std::size_t) noexcept { operator delete[](block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { operator delete[](block); }
 
 int main() {
   try {

@@ -1,0 +1,41 @@
+"""Screenshots of the main window and of a message, under Xvfb with a small window manager so
+that the captions show. Usage: make_screenshots.py OUTPUT-DIR"""
+import os
+import subprocess
+import sys
+import time
+
+from xharness import Program, XServer
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def crop(server, path, x, y, w, h):
+    server.run("import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", path)
+
+
+def main(output):
+    os.makedirs(output, exist_ok=True)
+    server = XServer(dpi=120, width=1024, height=768)
+    manager = subprocess.Popen(["twm", "-f", os.path.join(HERE, "twmrc")], env=server.env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(0.5)
+        program = Program(server)
+        time.sleep(0.5)
+        x, y, w, h = server.geometry(program.main)
+        frame_top = 24  # room for twm's title bar above the client area
+        crop(server, os.path.join(output, "main-window.png"), x - 8, y - frame_top - 8, w + 16, h + frame_top + 16)
+        server.click(program.main, 69, 28)
+        message = program.wait_message()
+        time.sleep(0.5)
+        mx, my, mw, mh = server.geometry(message)
+        crop(server, os.path.join(output, "message.png"), mx - 8, my - frame_top - 8, mw + 16, mh + frame_top + 16)
+        program.kill()
+    finally:
+        manager.kill()
+        server.stop()
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "docs/screenshots")
