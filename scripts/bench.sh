@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target core_bench
-exec build/bench/core_bench "$@"
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DARRAYS_BENCH=ON >/dev/null
+cmake --build build-release --target core_bench
+exec build-release/bench/core_bench "$@"

@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target floatcheck
-exec build/tools/floatcheck
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DARRAYS_BENCH=ON >/dev/null
+cmake --build build-release --target floatcheck
+exec build-release/tools/floatcheck

@@ -95,7 +95,7 @@ std::string OracleFloatText(std::uint32_t bits) {
     int i = 14;
     for (; i >= 0 && kept[static_cast<std::size_t>(i)] == '9'; --i) kept[static_cast<std::size_t>(i)] = '0';
     if (i < 0) {
-      kept = "1" + std::string(14, '0');
+      kept.assign(1, '1').append(14, '0');
       ++point;
     } else {
       ++kept[static_cast<std::size_t>(i)];
@@ -103,19 +103,20 @@ std::string OracleFloatText(std::uint32_t bits) {
   }
   kept.erase(kept.find_last_not_of('0') + 1);
 
+  // Built by appending only: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string.
   std::string text = negative ? "-" : "";
   if (point >= -3 && point <= 15) {
     if (point <= 0) {
-      text += "0." + std::string(static_cast<std::size_t>(-point), '0') + kept;
+      text.append("0.").append(static_cast<std::size_t>(-point), '0').append(kept);
     } else if (static_cast<int>(kept.size()) <= point) {
-      text += kept + std::string(static_cast<std::size_t>(point) - kept.size(), '0');
+      text.append(kept).append(static_cast<std::size_t>(point) - kept.size(), '0');
     } else {
-      text += kept.substr(0, static_cast<std::size_t>(point)) + "." + kept.substr(static_cast<std::size_t>(point));
+      text.append(kept, 0, static_cast<std::size_t>(point)).append(".").append(kept, static_cast<std::size_t>(point));
     }
   } else {
-    text += kept.substr(0, 1);
-    if (kept.size() > 1) text += "." + kept.substr(1);
-    text += "E" + std::to_string(point - 1);
+    text.append(kept, 0, 1);
+    if (kept.size() > 1) text.append(".").append(kept, 1);
+    text.append("E").append(std::to_string(point - 1));
   }
   return text;
 }
@@ -133,7 +134,7 @@ std::vector<std::uint32_t> SampledFloatPatterns(std::uint32_t stride) {
     }
   };
   for (int power = -45; power <= 38; ++power)
-    around(BitsOf(std::strtof(("1e" + std::to_string(power)).c_str(), nullptr)), 8);
+    around(BitsOf(std::strtof(std::string("1e").append(std::to_string(power)).c_str(), nullptr)), 8);
   around(0x00000001, 16);  // the smallest subnormals
   around(0x00800000, 16);  // the smallest normal values
   around(0x7f7fffff, 16);  // the largest finite values

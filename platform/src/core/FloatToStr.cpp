@@ -1,5 +1,6 @@
 #include "platform/FloatToStr.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <clocale>
@@ -48,10 +49,20 @@ inline u64 DivideWide(u64 high, u64 low, u64 divisor, u64& remainder) {
 #endif
 }
 
+constexpr std::array<u64, 20> kPowersOfTen = [] {
+  std::array<u64, 20> powers{};
+  u64 power = 1;
+  for (auto& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
 int DigitCount(u64 value) {
-  int count = 1;
-  for (u64 limit = 10; count < 20 && value >= limit; limit *= 10) ++count;
-  return count;
+  // floor(log10(value)) is within one of bit length * log10(2).
+  const int guess = ((64 - std::countl_zero(value | 1)) * 1233) >> 12;
+  return guess + 1 - (value < kPowersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
 }
 
 // Writes exactly `count` digits of value, with leading zeros, ending just before `end`.
@@ -70,24 +81,30 @@ void WriteDigits(u64 value, char* end, int count) {
   if (count == 1) *--end = static_cast<char>('0' + value % 10);
 }
 
-// The first digits of a value, at least sixteen of them, and its decimal exponent: the value is
-// 0.d1 d2 d3 ... * 10^exponent, d1 not zero.
+// The first sixteen significant digits of a value, as a number, and its decimal exponent: the
+// value is 0.d1 d2 ... d16 ... * 10^exponent, d1 not zero.
 struct LeadingDigits {
-  char digits[48];
+  u64 prefix = 0;  // d1 ... d<count>
   int count = 0;
   int exponent = 0;
 
+  // Appends the digits of `chunk` written with `width` digits (leading zeros included), as far
+  // as sixteen digits go.
   void Append(u64 chunk, int width) {
-    WriteDigits(chunk, digits + count + width, width);
-    count += width;
+    const int take = std::min(width, kSignificant + 1 - count);
+    if (take <= 0) return;
+    prefix = prefix * kPowersOfTen[static_cast<std::size_t>(take)] +
+             chunk / kPowersOfTen[static_cast<std::size_t>(width - take)];
+    count += take;
   }
 };
 
 // Integer part m * 2^e, e >= 0, with more than 64 bits.
 void WideIntegerDigits(u64 m, int e, LeadingDigits& out) {
-  std::array<u64, kMaxLimbs> limbs{};
+  std::array<u64, kMaxLimbs> limbs;  // only the limbs in use are set: zeroing all would cost more than the rest
   const int word = e / 64;
   const int bit = e % 64;
+  std::fill_n(limbs.begin(), word + 2, u64{0});
   limbs[static_cast<std::size_t>(word)] = m << bit;
   if (bit != 0) limbs[static_cast<std::size_t>(word) + 1] = m >> (64 - bit);
   int size = limbs[static_cast<std::size_t>(word) + 1] != 0 ? word + 2 : word + 1;
@@ -117,8 +134,9 @@ void WideIntegerDigits(u64 m, int e, LeadingDigits& out) {
 // The fraction f / 2^k with f < 2^64, 0 < k: digits after the point, appended to `out` until it
 // holds sixteen significant ones or the fraction ends.
 void FractionDigits(u64 f, int k, LeadingDigits& out) {
-  std::array<u64, kMaxLimbs> limbs{};  // left-aligned: the value is limbs / 2^(64 * size)
+  std::array<u64, kMaxLimbs> limbs;  // left-aligned: the value is limbs / 2^(64 * size)
   const int size = (k + 63) / 64;
+  std::fill_n(limbs.begin(), size, u64{0});
   const int shift = 64 * size - k;
   limbs[0] = f << shift;
   if (shift != 0 && size > 1) limbs[1] = f >> (64 - shift);
@@ -169,7 +187,8 @@ LeadingDigits DigitsOf(u64 m, int e) {
     }
     if (m != 0) FractionDigits(m, k, out);
   }
-  while (out.count < kSignificant + 1) out.digits[out.count++] = '0';
+  out.prefix *= kPowersOfTen[static_cast<std::size_t>(kSignificant + 1 - out.count)];  // a short value ends in zeros
+  out.count = kSignificant + 1;
   return out;
 }
 
@@ -181,23 +200,30 @@ struct Decomposed {
 };
 
 Decomposed Decompose(long double value) {
-  const bool negative = std::signbit(value);
-  if (std::isnan(value)) return {Decomposed::kNaN, negative, 0, 0};
-  if (std::isinf(value)) return {Decomposed::kInfinite, negative, 0, 0};
-  if (value == 0) return {Decomposed::kZero, negative, 0, 0};
 #if defined(__x86_64__) || defined(__i386__)
   if constexpr (std::numeric_limits<long double>::digits == 64) {
     // x87 extended: a 64-bit mantissa with an explicit integer bit, then sign and 15-bit exponent.
+    // Read off the bits: classifying with the x87 unit's own compares costs more than the rest.
     unsigned char bytes[sizeof(long double)];
     std::memcpy(bytes, &value, sizeof bytes);
     u64 mantissa;
     std::uint16_t sign_exponent;
     std::memcpy(&mantissa, bytes, 8);
     std::memcpy(&sign_exponent, bytes + 8, 2);
+    const bool negative = (sign_exponent & 0x8000) != 0;
     const int biased = sign_exponent & 0x7fff;
+    const bool integer_bit = (mantissa >> 63) != 0;
+    if (biased == 0x7fff)
+      return {integer_bit && (mantissa << 1) == 0 ? Decomposed::kInfinite : Decomposed::kNaN, negative, 0, 0};
+    if (mantissa == 0) return {Decomposed::kZero, negative, 0, 0};
+    if (biased != 0 && !integer_bit) return {Decomposed::kNaN, negative, 0, 0};  // unnormal: not a number
     return {Decomposed::kFinite, negative, mantissa, (biased == 0 ? 1 : biased) - 16383 - 63};
   }
 #endif
+  const bool negative = std::signbit(value);
+  if (std::isnan(value)) return {Decomposed::kNaN, negative, 0, 0};
+  if (std::isinf(value)) return {Decomposed::kInfinite, negative, 0, 0};
+  if (value == 0) return {Decomposed::kZero, negative, 0, 0};
   int exponent = 0;
   const long double fraction = std::frexp(std::fabs(value), &exponent);  // in [0.5, 1)
   constexpr int digits = std::numeric_limits<long double>::digits;
@@ -217,10 +243,9 @@ AnsiString FloatToStr(long double value) {
   }
 
   const LeadingDigits leading = DigitsOf(parts.mantissa, parts.exponent);
-  u64 rounded = 0;
-  for (int i = 0; i < kSignificant; ++i) rounded = rounded * 10 + static_cast<u64>(leading.digits[i] - '0');
+  u64 rounded = leading.prefix / 10;
   int exponent = leading.exponent;
-  if (leading.digits[kSignificant] >= '5' && ++rounded == 1'000'000'000'000'000ULL) {
+  if (leading.prefix % 10 >= 5 && ++rounded == 1'000'000'000'000'000ULL) {
     rounded /= 10;  // 999...9 rounded up across a power of ten
     ++exponent;
   }

@@ -11,7 +11,11 @@
 namespace platform {
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text).push_back('"');
+  return quoted;
+}
 
 // Applies a parsed description to its root component. Everything it creates is recorded, so that
 // a failure half-way can take it all back before the error leaves.
