@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -86,19 +87,20 @@ TEST_F(FloatToStrTest, UsesTheCurrentDecimalSeparatorOfAnyLength) {
 }
 
 TEST_F(FloatToStrTest, TakesTheSeparatorFromTheLocale) {
-  const char* const commas[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "pl_PL.UTF-8", "ru_RU.UTF-8"};
-  const char* found = nullptr;
-  for (const char* name : commas)
-    if ((found = std::setlocale(LC_NUMERIC, name)) != nullptr) break;
-  if (found == nullptr) {
-    std::setlocale(LC_NUMERIC, "C");
-    platform::LoadDecimalSeparatorFromLocale();
-    EXPECT_STREQ(FloatToStr(-2.5L).c_str(), "-2.5");
-    GTEST_SKIP() << "no locale with a decimal comma is installed; checked the C locale only";
-  }
+  // A locale with a decimal comma, compiled into a folder of the test's own so that nothing
+  // needs to be installed system-wide.
+  char folder[] = "/tmp/arrays-locale-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string command = std::string("localedef -i de_DE -f UTF-8 ") + folder + "/de_DE.UTF-8 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "localedef failed";
+  setenv("LOCPATH", folder, 1);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
   platform::LoadDecimalSeparatorFromLocale();
   std::setlocale(LC_NUMERIC, "C");
+  unsetenv("LOCPATH");
+  std::system((std::string("rm -rf ") + folder).c_str());
   EXPECT_STREQ(FloatToStr(-2.5L).c_str(), "-2,5");
+  EXPECT_STREQ(FloatToStr(0.1F).c_str(), "0,100000001490116");
 }
 
 TEST_F(FloatToStrTest, AgreesWithTheReferenceOnSampledSingles) {

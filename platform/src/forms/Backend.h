@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/RgbaImage.h"
+
 namespace platform {
 
 // What a form shows, in screen pixels (already scaled to the screen's density).
@@ -29,8 +31,8 @@ class Backend {
   virtual ~Backend() = default;
 
   virtual int ScreenPixelsPerInch() = 0;
-  // The program's icon for every window it opens, as the lines of an XPM picture.
-  virtual void SetIcon(const std::vector<std::string>& xpm_lines) = 0;
+  // The program's icon, for every window it opens.
+  virtual void SetIcon(const RgbaImage& icon) = 0;
   virtual void OpenWindow(const WindowSpec& spec) = 0;  // the main window; one per run
   virtual void CloseWindow() = 0;
   // Processes messages until Quit is called.

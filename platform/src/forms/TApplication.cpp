@@ -9,11 +9,11 @@
 #include <string>
 
 #include "Backend.h"
-#include "XpmText.h"
 #include "platform/EOutOfMemory.h"
 #include "platform/Exception.h"
 #include "platform/FloatToStr.h"
 #include "platform/Resources.h"
+#include "platform/RgbaImage.h"
 #include "platform/TClassInfo.h"
 #include "platform/TForm.h"
 
@@ -74,7 +74,7 @@ void TApplication::Initialize() {
   std::string why;
   std::unique_ptr<platform::Backend> backend = platform::ConnectWindowBackend(why);
   if (!backend) throw Exception(AnsiString("Cannot start: ") + AnsiString(why));
-  backend->SetIcon(platform::XpmLines(platform::FindResource("MAINICON")));
+  backend->SetIcon(platform::DecodeXpm(platform::FindResource("MAINICON")));
   backend_ = std::move(backend);
 }
 

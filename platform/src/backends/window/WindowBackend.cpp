@@ -1,7 +1,6 @@
 #include "WindowBackend.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Pixmap.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
@@ -83,12 +82,12 @@ WindowBackend::~WindowBackend() {
 
 int WindowBackend::ScreenPixelsPerInch() { return pixels_per_inch_; }
 
-void WindowBackend::SetIcon(const std::vector<std::string>& xpm_lines) {
-  std::vector<const char*> lines;
-  lines.reserve(xpm_lines.size());
-  for (const auto& line : xpm_lines) lines.push_back(line.c_str());
-  const Fl_Pixmap pixmap(lines.data());
-  icon_ = std::make_unique<Fl_RGB_Image>(&pixmap, FL_GRAY);
+void WindowBackend::SetIcon(const RgbaImage& icon) {
+  icon_pixels_.clear();
+  icon_pixels_.reserve(icon.pixels.size() * 4);
+  for (const std::uint32_t argb : icon.pixels)
+    for (const int shift : {16, 8, 0, 24}) icon_pixels_.push_back(static_cast<unsigned char>(argb >> shift));
+  icon_ = std::make_unique<Fl_RGB_Image>(icon_pixels_.data(), icon.width, icon.height, 4);
   Fl_Window::default_icon(icon_.get());  // every window of the program gets it (_NET_WM_ICON)
 }
 

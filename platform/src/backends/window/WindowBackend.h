@@ -6,7 +6,6 @@
 #include "forms/Backend.h"
 
 class Fl_RGB_Image;
-class Fl_Pixmap;
 
 namespace platform {
 
@@ -19,7 +18,7 @@ class WindowBackend final : public Backend {
   ~WindowBackend() override;
 
   int ScreenPixelsPerInch() override;
-  void SetIcon(const std::vector<std::string>& xpm_lines) override;
+  void SetIcon(const RgbaImage& icon) override;
   void OpenWindow(const WindowSpec& spec) override;
   void CloseWindow() override;
   void RunMessageLoop() override;
@@ -32,6 +31,7 @@ class WindowBackend final : public Backend {
   void RunDialog(const std::string& title, const std::string& text, bool error);
 
   std::unique_ptr<MainWindow> window_;
+  std::vector<unsigned char> icon_pixels_;  // RGBA bytes that icon_ shows
   std::unique_ptr<Fl_RGB_Image> icon_;
   int pixels_per_inch_ = 0;
   bool quit_ = false;
