@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include "Unit1.h"
+#include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/FloatToStr.h"
 #include "platform/TApplication.h"
 
 namespace {
@@ -54,11 +56,17 @@ class TFaultForm : public TForm {
   TButton* ThrowOther;
   TButton* FailOnce;
   TButton* FailTwice;
+  TButton* LongText;
   void ThrowExceptionClick(TObject*) { throw Exception("The command failed on purpose"); }
   void ThrowStandardClick(TObject*) { throw std::runtime_error("A standard failure"); }
   void ThrowOtherClick(TObject*) { throw 42; }
   void FailOnceClick(TObject*) { ShowLongTable(1); }
   void FailTwiceClick(TObject*) { ShowLongTable(2); }
+  void LongTextClick(TObject*) {
+    AnsiString text;
+    for (int line = 1; line <= 60; ++line) text += AnsiString("line ") + FloatToStr(line) + "\n";
+    ShowMessage(text + "the end");
+  }
 
  private:
   static void ShowLongTable(int failures) {
@@ -74,11 +82,13 @@ BEGIN_PUBLISHED(TFaultForm, TForm)
   PUBLISHED_FIELD(ThrowOther)
   PUBLISHED_FIELD(FailOnce)
   PUBLISHED_FIELD(FailTwice)
+  PUBLISHED_FIELD(LongText)
   PUBLISHED_METHOD(ThrowExceptionClick)
   PUBLISHED_METHOD(ThrowStandardClick)
   PUBLISHED_METHOD(ThrowOtherClick)
   PUBLISHED_METHOD(FailOnceClick)
   PUBLISHED_METHOD(FailTwiceClick)
+  PUBLISHED_METHOD(LongTextClick)
 END_PUBLISHED(TFaultForm)
 
 class TBrokenForm : public TForm {

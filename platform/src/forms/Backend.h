@@ -47,5 +47,7 @@ class Backend {
 
 // The window backend, or nullptr with `why` filled in when no display can be reached.
 std::unique_ptr<Backend> ConnectWindowBackend(std::string& why);
+// The terminal backend, or nullptr with `why` filled in when there is no terminal to use.
+std::unique_ptr<Backend> ConnectTerminalBackend(std::string& why);
 
 }  // namespace platform

@@ -71,9 +71,12 @@ void TApplication::Initialize() {
   platform::InstallOutOfMemoryHandler();
   if (backend_) return;
 
-  std::string why;
-  std::unique_ptr<platform::Backend> backend = platform::ConnectWindowBackend(why);
-  if (!backend) throw Exception(AnsiString("Cannot start: ") + AnsiString(why));
+  // A display gives a window; without one, a terminal on standard input and output serves.
+  std::string no_display;
+  std::string no_terminal;
+  std::unique_ptr<platform::Backend> backend = platform::ConnectWindowBackend(no_display);
+  if (!backend) backend = platform::ConnectTerminalBackend(no_terminal);
+  if (!backend) throw Exception(AnsiString("Cannot start: ") + AnsiString(no_display) + ", and " + AnsiString(no_terminal));
   backend->SetIcon(platform::DecodeXpm(platform::FindResource("MAINICON")));
   backend_ = std::move(backend);
 }
