@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kDismissKeys[] = {FL_Enter, FL_KP_Enter, ' ', FL_Escape};
 constexpr Fl_Font kTextFont = FL_HELVETICA;
+constexpr double kHeldKeyPoll = 0.01;  // seconds
 
 // Greedy word wrap of each line of `text` to `width` pixels in the current font. A word wider
 // than the line is broken between characters. Every byte of the text ends up in some line.
@@ -149,7 +150,11 @@ void MessageDialog::Run() {
   Fl_Widget* const had_focus = Fl::focus();
   show();
   take_focus();
+  // The release of a held key may be reported to whichever window was under the pointer then,
+  // not to this one: look at the keyboard itself until the held keys are up.
+  if (!held_keys_.empty()) Fl::add_timeout(kHeldKeyPoll, &MessageDialog::CheckHeldKeys, this);
   while (!dismissed_ && shown()) Fl::wait();
+  Fl::remove_timeout(&MessageDialog::CheckHeldKeys, this);
   hide();
   if (had_focus != nullptr && had_focus->window() != nullptr && had_focus->window()->shown()) had_focus->take_focus();
 }
@@ -165,9 +170,12 @@ int MessageDialog::handle(int event) {
   const bool key_press = event == FL_KEYBOARD || event == FL_SHORTCUT;
   if (key_press && fl_xevent != nullptr && shown() && fl_xevent->xany.window != fl_xid(this)) return 1;
   switch (event) {
+    case FL_FOCUS:
+    case FL_UNFOCUS:
+      return 1;  // the dialog itself takes the keyboard, so that it sees every press and release
     case FL_KEYUP:
-      // A release ends a key's hold, unless the key is still down (an automatic repeat).
-      if (!Fl::get_key(key)) std::erase(held_keys_, key);
+      // A release ends a key's hold. (The toolkit drops the releases of automatic repeats.)
+      std::erase(held_keys_, key);
       return IsDismissKey(key) ? 1 : Fl_Double_Window::handle(event);
     case FL_KEYBOARD:
     case FL_SHORTCUT: {
@@ -189,5 +197,11 @@ int MessageDialog::handle(int event) {
 }
 
 void MessageDialog::Dismissed(Fl_Widget*, void* self) { static_cast<MessageDialog*>(self)->dismissed_ = true; }
+
+void MessageDialog::CheckHeldKeys(void* self) {
+  auto& dialog = *static_cast<MessageDialog*>(self);
+  std::erase_if(dialog.held_keys_, [](int key) { return !Fl::get_key(key); });
+  if (!dialog.held_keys_.empty()) Fl::repeat_timeout(kHeldKeyPoll, &MessageDialog::CheckHeldKeys, self);
+}
 
 }  // namespace platform

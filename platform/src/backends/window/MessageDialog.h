@@ -20,6 +20,7 @@ class MessageDialog : public Fl_Double_Window {
 
  private:
   static void Dismissed(Fl_Widget*, void* self);
+  static void CheckHeldKeys(void* self);
   bool IsDismissKey(int key) const;
 
   std::string title_;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace xdrive {
+
+// An Xvfb of its own on a free display number (Xvfb picks it and reports it), ended with the
+// object. Kill() ends it early, as a crashed server would.
+class XServerProcess {
+ public:
+  explicit XServerProcess(int pixels_per_inch = 120, int width = 1280, int height = 1024);
+  ~XServerProcess();
+  XServerProcess(const XServerProcess&) = delete;
+  XServerProcess& operator=(const XServerProcess&) = delete;
+
+  const std::string& Display() const { return display_; }
+  void Kill();
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace xdrive
