@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
@@ -29,6 +30,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::s
   environment.push_back("DISPLAY=" + display);
   environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
 
+  std::fflush(nullptr);  // or the child would write out what this process has buffered
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("ChildProcess: fork failed");
   if (pid_ == 0) {

@@ -12,7 +12,13 @@ namespace xdrive {
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+// A window may go away between seeing it and looking at it: that is no failure of the driver.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
 XDriver::XDriver(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+  XSetErrorHandler(&IgnoreError);
   if (display_ == nullptr) throw std::runtime_error("XDriver: cannot open display " + display);
   int event, error, major, minor;
   if (!XTestQueryExtension(display_, &event, &error, &major, &minor))
@@ -21,7 +27,9 @@ XDriver::XDriver(const std::string& display) : display_(XOpenDisplay(display.c_s
   XSync(display_, False);
 }
 
-XDriver::~XDriver() { XCloseDisplay(display_); }
+XDriver::~XDriver() {
+  if (!abandoned_) XCloseDisplay(display_);
+}
 
 std::string XDriver::TitleOf(Window window) {
   char* name = nullptr;
@@ -91,6 +99,12 @@ bool XDriver::WaitForUnmap(Window window, std::chrono::milliseconds timeout) {
 
 int XDriver::MappedNow(const std::string& title) {
   return static_cast<int>(std::count_if(mapped_.begin(), mapped_.end(), [&](const Mapping& m) { return m.title == title; }));
+}
+
+std::optional<Window> XDriver::AnyMapped(const std::string& title) {
+  for (const auto& m : mapped_)
+    if (m.title == title) return m.window;
+  return std::nullopt;
 }
 
 int XDriver::MappedEver(const std::string& title) {

@@ -20,9 +20,12 @@ class XDriver {
 
   // The next top-level window titled `title` mapped since the last one returned for any title.
   std::optional<Window> WaitForMap(const std::string& title, std::chrono::milliseconds timeout);
+  // WaitForMap looks only at maps from now on.
+  void SkipPastMaps() { next_map_ = maps_.size(); }
   bool WaitForUnmap(Window window, std::chrono::milliseconds timeout);
   // Top-level windows titled `title` that are mapped now, and how many were ever mapped.
   int MappedNow(const std::string& title);
+  std::optional<Window> AnyMapped(const std::string& title);
   int MappedEver(const std::string& title);
   // The most windows titled `title` that were ever mapped at once.
   int MostAtOnce(const std::string& title);
@@ -39,6 +42,8 @@ class XDriver {
   void KeyUp(const char* key_name);
   void Close(Window window);  // WM_DELETE_WINDOW, as a window manager's close box sends
   void Flush();
+  // For a server that is about to go away: from now on nothing is sent, not even a goodbye.
+  void Abandon() { abandoned_ = true; }
   // Handles what has arrived, waiting up to `timeout` for the first event.
   void Pump(std::chrono::milliseconds timeout);
 
@@ -51,6 +56,7 @@ class XDriver {
   unsigned KeyCodeOf(const char* key_name);
 
   Display* display_;
+  bool abandoned_ = false;
   std::vector<Mapping> maps_;    // every map, in order
   std::size_t next_map_ = 0;     // the first map WaitForMap has not returned yet
   std::vector<Mapping> mapped_;  // mapped now

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +13,7 @@ namespace xdrive {
 XServerProcess::XServerProcess(int pixels_per_inch, int width, int height) {
   int report[2];
   if (pipe(report) != 0) throw std::runtime_error("XServerProcess: pipe failed");
+  std::fflush(nullptr);  // or the child would write out what this process has buffered
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("XServerProcess: fork failed");
   if (pid_ == 0) {

@@ -57,15 +57,17 @@ std::unique_ptr<Backend> ConnectWindowBackend(std::string& why) {
     why = "no display (DISPLAY is not set)";
     return nullptr;
   }
+  // From the first request on: a server that goes away while the toolkit starts is reported in
+  // the same one line as later.
+  std::snprintf(lost_display_message, sizeof lost_display_message,
+                "%s: lost the connection to the display \"%s\"\n", program_invocation_short_name, name);
+  XSetIOErrorHandler(&DisplayLost);
   Display* display = XOpenDisplay(name);
   if (display == nullptr) {
     why = std::string("cannot open the display \"") + name + "\"";
     return nullptr;
   }
-  std::snprintf(lost_display_message, sizeof lost_display_message,
-                "%s: lost the connection to the display \"%s\"\n", program_invocation_short_name, name);
   fl_open_display(display);
-  XSetIOErrorHandler(&DisplayLost);
   return std::make_unique<WindowBackend>();
 }
 
