@@ -9,7 +9,10 @@ class Exception;
 class TForm;
 namespace platform {
 class Backend;
-}
+// Runs the application on `backend` instead of the one Initialize would choose: for measuring
+// the library without any windowing system.
+void UseBackend(std::unique_ptr<Backend> backend);
+}  // namespace platform
 
 // The application: owns the forms, runs the message loop, reports failures.
 class TApplication : public TComponent {
@@ -49,6 +52,7 @@ class TApplication : public TComponent {
   platform::Backend* Backend() const noexcept { return backend_.get(); }
 
  private:
+  friend void platform::UseBackend(std::unique_ptr<platform::Backend> backend);
   void AddForm(std::unique_ptr<TForm> form);
   void ShowErrorText(const char* message) noexcept;
 

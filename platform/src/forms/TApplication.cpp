@@ -52,6 +52,10 @@ TApplication application_instance;
 
 TApplication* Application = &application_instance;
 
+namespace platform {
+void UseBackend(std::unique_ptr<Backend> backend) { Application->backend_ = std::move(backend); }
+}  // namespace platform
+
 const TClassInfo& TApplication::StaticClass() {
   static const TClassInfo info("TApplication", &TComponent::StaticClass(), nullptr, {}, {});
   return info;

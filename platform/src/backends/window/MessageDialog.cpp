@@ -174,7 +174,7 @@ int MessageDialog::handle(int event) {
     case FL_UNFOCUS:
       return 1;  // the dialog itself takes the keyboard, so that it sees every press and release
     case FL_KEYUP:
-      // A release ends a key's hold. (The toolkit drops the releases of automatic repeats.)
+      // A release ends a key's hold: automatic repeats send presses only (see WindowBackend).
       std::erase(held_keys_, key);
       return IsDismissKey(key) ? 1 : Fl_Double_Window::handle(event);
     case FL_KEYBOARD:

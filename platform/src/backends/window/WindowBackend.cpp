@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/x.H>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <unistd.h>
@@ -68,6 +69,9 @@ std::unique_ptr<Backend> ConnectWindowBackend(std::string& why) {
     return nullptr;
   }
   fl_open_display(display);
+  // A held key repeats as presses alone, without a release before each: a release then always
+  // means the key went up, which the message dialog relies on.
+  XkbSetDetectableAutoRepeat(display, True, nullptr);
   return std::make_unique<WindowBackend>();
 }
 
