@@ -30,3 +30,22 @@ TEST(AnsiString, KeepsEveryByteAsItIs) {
   EXPECT_STREQ(AnsiString().c_str(), "");
   EXPECT_TRUE(AnsiString(nullptr).IsEmpty());
 }
+
+TEST(AnsiString, GrowsPastItsInlineRoomAndAppendsItselfSafely) {
+  AnsiString text = "0123456789";
+  for (int i = 0; i < 4; ++i) text += text;  // 160 bytes, its own bytes appended each time
+  EXPECT_EQ(text.Length(), 160);
+  EXPECT_EQ(text.View().substr(150), "0123456789");
+  EXPECT_EQ(std::string_view(text.c_str()).size(), 160U) << "terminated where it ends";
+
+  AnsiString moved = std::move(text);
+  EXPECT_EQ(moved.Length(), 160);
+  EXPECT_TRUE(text.IsEmpty());  // NOLINT(bugprone-use-after-move): a moved-from text is empty
+  text = moved;
+  EXPECT_EQ(text, moved);
+  AnsiString small = "short";
+  small = std::move(moved);
+  EXPECT_EQ(small.Length(), 160);
+  moved = AnsiString("inline again");
+  EXPECT_STREQ(moved.c_str(), "inline again");
+}
