@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The long soak: CLICKS clicks of each button (10000 by default) in one process under Xvfb,
+# every message dismissed, live allocations and resident size checked throughout.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARRAYS_BENCH=ON >/dev/null
+cmake --build build --target endurance_tests
+ARRAYS_SOAK_CLICKS="${1:-10000}" exec build/tests/endurance_tests --gtest_filter='Endurance.AThousand*'
