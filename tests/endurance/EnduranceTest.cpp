@@ -109,7 +109,11 @@ TEST_F(Endurance, AThousandClicksOfEachButtonLeaveNoAllocationOrMemoryBehind) {
     if (click == 10) resident_after_ten = program->ResidentKiB();
   }
   const long resident_after_last = program->ResidentKiB();
+#if !defined(ARRAYS_SANITIZED)
+  // (With the address sanitizer, freed memory is held in its quarantine: resident size says
+  // nothing of ours there, and the live count above still does.)
   EXPECT_LE(resident_after_last - resident_after_ten, 1024) << "KiB grown after the first ten clicks";
+#endif
   std::printf("soak: %d clicks of each button, %ld live allocations throughout, resident %ld KiB after 10, "
               "%ld KiB after %d\n", clicks, *baseline, resident_after_ten, resident_after_last, clicks);
   x_.Close(*main_);

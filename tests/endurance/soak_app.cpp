@@ -1,5 +1,6 @@
-// The program with every allocation counted: the number of blocks alive now is kept in the
-// file named by ARRAYS_LIVE_ALLOCATIONS (8 bytes, shared), for a test to read from outside.
+// The program, with its own entry routine, and every allocation counted: the number of blocks
+// alive now is kept in the file named by ARRAYS_LIVE_ALLOCATIONS (8 bytes, shared), for a test
+// to read from outside.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -8,9 +9,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "Unit1.h"
-#include "platform/Exception.h"
-#include "platform/TApplication.h"
 
 namespace {
 
@@ -64,15 +62,3 @@ void operator delete(void* block, std::size_t) noexcept { Give(block); }
 void operator delete[](void* block, std::size_t) noexcept { Give(block); }
 void operator delete(void* block, const std::nothrow_t&) noexcept { Give(block); }
 void operator delete[](void* block, const std::nothrow_t&) noexcept { Give(block); }
-
-int main() {
-  try {
-    Application->Initialize();
-    Application->CreateForm<TForm1>(&Form1);
-    Application->Run();
-  } catch (Exception& exception) {
-    Application->ShowException(&exception);
-    return 1;
-  }
-  return 0;
-}

@@ -1,29 +1,22 @@
 // Asks a window to close as a window manager's close box does: a WM_DELETE_WINDOW message.
-// Usage: x_close WINDOW-ID
-#include <X11/Xlib.h>
-
+// Usage: x_close WINDOW-ID (on the display that DISPLAY names)
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+
+#include "XDriver.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: x_close WINDOW-ID\n");
+  const char* display = std::getenv("DISPLAY");
+  if (argc != 2 || display == nullptr) {
+    std::fprintf(stderr, "usage: DISPLAY=... x_close WINDOW-ID\n");
     return 2;
   }
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
-    std::fprintf(stderr, "x_close: cannot open the display\n");
+  try {
+    xdrive::XDriver(display).Close(std::strtoul(argv[1], nullptr, 0));
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "x_close: %s\n", failure.what());
     return 1;
   }
-  const Window window = std::strtoul(argv[1], nullptr, 0);
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XCloseDisplay(display);
   return 0;
 }

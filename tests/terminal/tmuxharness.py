@@ -1,22 +1,16 @@
 """The program in a real terminal: tmux runs it with no display, keys go in with send-keys,
 the screen comes out with capture-pane. Each harness has a tmux server of its own."""
 import os
+import re
 import subprocess
+import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
+from xharness import wait_until  # noqa: E402
 
 ARRAYS = os.environ.get("ARRAYS_BIN", "../../build/app/arrays")
 FAULT_APP = os.environ.get("FAULT_APP", "../../build/tests/fault_app")
-
-
-def wait_until(condition, timeout=10.0, what="condition"):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.02)
 
 
 class Terminal:
@@ -78,9 +72,9 @@ class Terminal:
         return self.text().count("┌─ arrays ")
 
     def status(self, timeout=10.0):
-        self.wait_for("STATUS=", timeout)
-        line = next(line for line in self.screen() if line.startswith("STATUS="))
-        return int(line.split("=")[1])
+        # Anywhere on its line: input that came after the program ended may be echoed before it.
+        found = wait_until(lambda: re.search(r"STATUS=(\d+)", self.text()), timeout, "the exit status")
+        return int(found.group(1))
 
     def pane(self, fmt):
         return self.tmux("display-message", "-p", fmt).strip()
