@@ -5,7 +5,7 @@ import subprocess
 import time
 import unittest
 
-from xharness import ALLOC_PROBE, ARRAYS, FAULT_APP, Program, XServer, wait_until
+from xharness import ALLOC_PROBE, ARRAYS, FAULT_APP, X_CLOSE, Program, XServer, wait_until
 
 ONE_D = "tablica:\n0 1 2 3 4 "
 TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
@@ -83,6 +83,29 @@ class Commands(ProgramTest):
         self.assertEqual(program.messages(), [first], "releasing the key does not dismiss either")
         program.dismiss(first)
         self.assertEqual(program.take_messages(2), [ONE_D] * 2)
+
+    def test_every_dismissing_key_and_the_close_box_close_a_message(self):
+        program = self.start()
+        self.server.click(program.main, 69, 28)
+        for key in ["KP_Enter", "space", "Escape"]:
+            with self.subTest(key=key):
+                program.dismiss(program.wait_message(), key)
+        self.server.click(program.main, 157, 28)
+        message = program.wait_message()
+        self.server.run(X_CLOSE, str(message))
+        wait_until(lambda: message not in program.messages(), what="the message to close by its close box")
+        program.assert_no_message()
+
+    def test_a_text_taller_than_the_screen_is_capped_to_it_and_complete(self):
+        program = self.start(FAULT_APP, main_title="Faults", title="fault_app")
+        self.server.click(program.main, 550, 25)
+        message = program.wait_message()
+        _, y, _, height = self.server.geometry(message)
+        self.assertLessEqual(height, 1024)
+        self.assertGreaterEqual(y, 0)
+        text = program.read_message(message)
+        self.assertTrue(text.startswith("line 1\nline 2\n") and text.endswith("line 60\nthe end"), text)
+        program.dismiss(message)
 
     def test_the_close_box_ends_the_program_with_status_0_and_escape_does_not(self):
         program = self.start()

@@ -73,8 +73,12 @@ void TForm::Show() {
   const auto scaled = [&](int value) { return Scale(value, dpi, PixelsPerInch); };
 
   // Width and Height are the client area: the window manager adds its frame around it.
-  platform::WindowSpec spec{Left, Top, scaled(Width), scaled(Height), Caption.c_str(), Font.Name.c_str(),
-                            Font.Height != 0 ? scaled(std::abs(Font.Height)) : scaled(TextHeight), {}, {}};
+  // Without a font size in the description, 14 pixels at 96 pixels per inch.
+  const int font_pixels = Font.Height != 0 ? scaled(std::abs(Font.Height))
+                          : TextHeight != 0 ? scaled(TextHeight)
+                                            : Scale(14, dpi, 96);
+  platform::WindowSpec spec{Left,          Top, scaled(Width), scaled(Height), Caption.c_str(), Font.Name.c_str(),
+                            font_pixels,   {},  {}};
   std::vector<TControl*> by_tab_order = controls_;
   std::stable_sort(by_tab_order.begin(), by_tab_order.end(),
                    [](const TControl* a, const TControl* b) { return a->TabOrder < b->TabOrder; });
