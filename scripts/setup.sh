@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libbenchmark-dev
-  libfltk1.3-dev libx11-dev libxtst-dev libxft-dev libfontconfig-dev libncurses-dev
+  libfltk1.3-dev libx11-dev libxi-dev libxtst-dev libxft-dev libfontconfig-dev libncurses-dev
   fonts-dejavu-core locales desktop-file-utils dpkg-dev
   xvfb xdotool xclip x11-utils twm imagemagick tmux valgrind
 )

@@ -14,7 +14,8 @@ namespace {
 
 constexpr int kDismissKeys[] = {FL_Enter, FL_KP_Enter, ' ', FL_Escape};
 constexpr Fl_Font kTextFont = FL_HELVETICA;
-constexpr double kHeldKeyPoll = 0.01;  // seconds
+// The dialogs being shown, innermost last: a key's release ends its hold in all of them.
+std::vector<MessageDialog*> open_dialogs;
 
 // Greedy word wrap of each line of `text` to `width` pixels in the current font. A word wider
 // than the line is broken between characters. Every byte of the text ends up in some line.
@@ -148,13 +149,10 @@ void MessageDialog::Run() {
   for (const int key : kDismissKeys)
     if (Fl::get_key(key)) held_keys_.push_back(key);
   Fl_Widget* const had_focus = Fl::focus();
+  open_dialogs.push_back(this);
   show();
   take_focus();
-  // The release of a held key may be reported to whichever window was under the pointer then,
-  // not to this one: look at the keyboard itself until the held keys are up.
-  if (!held_keys_.empty()) Fl::add_timeout(kHeldKeyPoll, &MessageDialog::CheckHeldKeys, this);
   while (!dismissed_ && shown()) Fl::wait();
-  Fl::remove_timeout(&MessageDialog::CheckHeldKeys, this);
   hide();
   if (had_focus != nullptr && had_focus->window() != nullptr && had_focus->window()->shown()) had_focus->take_focus();
 }
@@ -198,10 +196,10 @@ int MessageDialog::handle(int event) {
 
 void MessageDialog::Dismissed(Fl_Widget*, void* self) { static_cast<MessageDialog*>(self)->dismissed_ = true; }
 
-void MessageDialog::CheckHeldKeys(void* self) {
-  auto& dialog = *static_cast<MessageDialog*>(self);
-  std::erase_if(dialog.held_keys_, [](int key) { return !Fl::get_key(key); });
-  if (!dialog.held_keys_.empty()) Fl::repeat_timeout(kHeldKeyPoll, &MessageDialog::CheckHeldKeys, self);
+MessageDialog::~MessageDialog() { std::erase(open_dialogs, this); }
+
+void MessageDialog::KeyReleased(int key) {
+  for (MessageDialog* dialog : open_dialogs) std::erase(dialog->held_keys_, key);
 }
 
 }  // namespace platform

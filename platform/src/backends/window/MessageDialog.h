@@ -15,12 +15,15 @@ class MessageDialog : public Fl_Double_Window {
  public:
   MessageDialog(const std::string& title, const std::string& text, bool error, const Fl_Window* over,
                 int pixels_per_inch);
+  ~MessageDialog() override;
   void Run();
   int handle(int event) override;
+  // A key went up somewhere on the display (the backend hears of every release, whichever
+  // window it was reported to).
+  static void KeyReleased(int key);
 
  private:
   static void Dismissed(Fl_Widget*, void* self);
-  static void CheckHeldKeys(void* self);
   bool IsDismissKey(int key) const;
 
   std::string title_;

@@ -5,6 +5,7 @@
 #include <FL/x.H>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/Xresource.h>
 #include <unistd.h>
 
@@ -50,6 +51,37 @@ int QueryPixelsPerInch(Display* display) {
   return 96;
 }
 
+int input_extension = -1;
+
+// Every key release on the display, as the keyboard reports it: a release is reported to the
+// window under the pointer, which may be none of ours, yet it still ends a key's hold.
+int RawKeyEvent(void* event, void*) {
+  auto& x_event = *static_cast<XEvent*>(event);
+  if (x_event.type != GenericEvent || x_event.xcookie.extension != input_extension) return 0;
+  if (XGetEventData(fl_display, &x_event.xcookie)) {
+    if (x_event.xcookie.evtype == XI_RawKeyRelease) {
+      const auto& raw = *static_cast<const XIRawEvent*>(x_event.xcookie.data);
+      const KeySym key = XkbKeycodeToKeysym(fl_display, static_cast<KeyCode>(raw.detail), 0, 0);
+      MessageDialog::KeyReleased(static_cast<int>(key));  // the toolkit's key codes are keysyms
+    }
+    XFreeEventData(fl_display, &x_event.xcookie);
+  }
+  return 0;
+}
+
+void ListenToRawKeyReleases(Display* display) {
+  int event = 0, error = 0;
+  int major = 2, minor = 0;
+  if (!XQueryExtension(display, "XInputExtension", &input_extension, &event, &error) ||
+      XIQueryVersion(display, &major, &minor) != Success)
+    return;  // without it, the releases reported to the dialog itself still count
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_RawKeyRelease);
+  XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+  XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+  Fl::add_system_handler(&RawKeyEvent, nullptr);
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> ConnectWindowBackend(std::string& why) {
@@ -72,6 +104,7 @@ std::unique_ptr<Backend> ConnectWindowBackend(std::string& why) {
   // A held key repeats as presses alone, without a release before each: a release then always
   // means the key went up, which the message dialog relies on.
   XkbSetDetectableAutoRepeat(display, True, nullptr);
+  ListenToRawKeyReleases(display);
   return std::make_unique<WindowBackend>();
 }
 
