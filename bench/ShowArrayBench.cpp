@@ -19,7 +19,7 @@ class NoDisplay final : public platform::Backend {
  public:
   int ScreenPixelsPerInch() override { return 96; }
   void SetIcon(const platform::RgbaImage&) override {}
-  void OpenWindow(const platform::WindowSpec&) override {}
+  void OpenWindow(const platform::WindowLayout&) override {}
   void CloseWindow() override {}
   void RunMessageLoop() override {}
   void Quit() override {}

@@ -34,24 +34,24 @@ std::vector<std::string_view> QuotedStrings(const Resource& resource) {
   return strings;
 }
 
-std::uint32_t ParseColour(const Resource& resource, std::string_view spec) {
-  if (spec == "None" || spec == "none") return 0;
+std::uint32_t ParseColour(const Resource& resource, std::string_view colour_text) {
+  if (colour_text == "None" || colour_text == "none") return 0;
   const auto hex = [&](std::string_view digits) {
     std::uint32_t value = 0;
     for (const char c : digits) {
       const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-      if (digit < 0) Fail(resource, "colour \"" + std::string(spec) + "\" is not #RRGGBB, #RGB or None");
+      if (digit < 0) Fail(resource, "colour \"" + std::string(colour_text) + "\" is not #RRGGBB, #RGB or None");
       value = value * 16 + static_cast<std::uint32_t>(digit);
     }
     return value;
   };
-  if (spec.size() == 7 && spec[0] == '#') return 0xff000000U | hex(spec.substr(1));
-  if (spec.size() == 4 && spec[0] == '#') {
-    const std::uint32_t rgb = hex(spec.substr(1));
+  if (colour_text.size() == 7 && colour_text[0] == '#') return 0xff000000U | hex(colour_text.substr(1));
+  if (colour_text.size() == 4 && colour_text[0] == '#') {
+    const std::uint32_t rgb = hex(colour_text.substr(1));
     const std::uint32_t r = (rgb >> 8) & 0xf, g = (rgb >> 4) & 0xf, b = rgb & 0xf;
     return 0xff000000U | (r * 0x11) << 16 | (g * 0x11) << 8 | (b * 0x11);
   }
-  Fail(resource, "colour \"" + std::string(spec) + "\" is not #RRGGBB, #RGB or None");
+  Fail(resource, "colour \"" + std::string(colour_text) + "\" is not #RRGGBB, #RGB or None");
 }
 
 }  // namespace
@@ -75,9 +75,9 @@ RgbaImage DecodeXpm(const Resource& resource) {
     const std::size_t c = line.find(" c ", key_end - 1);
     if (line.size() <= key_end || c == std::string_view::npos)
       Fail(resource, "colour line " + std::to_string(i + 1) + " has no \"c\" colour");
-    std::string_view spec = line.substr(c + 3);
-    spec = spec.substr(0, spec.find(' '));
-    palette[line.substr(0, key_end)] = ParseColour(resource, spec);
+    std::string_view colour_text = line.substr(c + 3);
+    colour_text = colour_text.substr(0, colour_text.find(' '));
+    palette[line.substr(0, key_end)] = ParseColour(resource, colour_text);
   }
 
   RgbaImage image{width, height, {}};

@@ -10,18 +10,18 @@
 namespace platform {
 
 // What a form shows, in screen pixels (already scaled to the screen's density).
-struct ButtonSpec {
+struct ButtonLayout {
   int left, top, width, height;
   std::string caption;
   std::function<void()> on_click;
 };
 
-struct WindowSpec {
+struct WindowLayout {
   int left, top, width, height;  // the client area, without the window manager's frame
   std::string caption;
   std::string font_name;
   int font_pixels;
-  std::vector<ButtonSpec> buttons;  // in tab order
+  std::vector<ButtonLayout> buttons;  // in tab order
   std::function<void()> on_close;   // the user asked to close the window
 };
 
@@ -33,7 +33,7 @@ class Backend {
   virtual int ScreenPixelsPerInch() = 0;
   // The program's icon, for every window it opens.
   virtual void SetIcon(const RgbaImage& icon) = 0;
-  virtual void OpenWindow(const WindowSpec& spec) = 0;  // the main window; one per run
+  virtual void OpenWindow(const WindowLayout& layout) = 0;  // the main window; one per run
   virtual void CloseWindow() = 0;
   // Processes messages until Quit is called.
   virtual void RunMessageLoop() = 0;

@@ -77,7 +77,7 @@ void TForm::Show() {
   const int font_pixels = Font.Height != 0 ? scaled(std::abs(Font.Height))
                           : TextHeight != 0 ? scaled(TextHeight)
                                             : Scale(14, dpi, 96);
-  platform::WindowSpec spec{Left,          Top, scaled(Width), scaled(Height), Caption.c_str(), Font.Name.c_str(),
+  platform::WindowLayout layout{Left,          Top, scaled(Width), scaled(Height), Caption.c_str(), Font.Name.c_str(),
                             font_pixels,   {},  {}};
   std::vector<TControl*> by_tab_order = controls_;
   std::stable_sort(by_tab_order.begin(), by_tab_order.end(),
@@ -85,7 +85,7 @@ void TForm::Show() {
   for (TControl* control : by_tab_order) {
     auto* button = dynamic_cast<TButton*>(control);
     if (button == nullptr) continue;
-    spec.buttons.push_back({scaled(button->Left), scaled(button->Top), scaled(button->Width), scaled(button->Height),
+    layout.buttons.push_back({scaled(button->Left), scaled(button->Top), scaled(button->Width), scaled(button->Height),
                             button->Caption.c_str(), [button] {
                               try {
                                 button->Click();
@@ -94,8 +94,8 @@ void TForm::Show() {
                               }
                             }});
   }
-  spec.on_close = [this] { Close(); };
-  backend->OpenWindow(spec);
+  layout.on_close = [this] { Close(); };
+  backend->OpenWindow(layout);
   visible_ = true;
 }
 

@@ -160,8 +160,8 @@ TerminalBackend::TerminalBackend() {
 
 TerminalBackend::~TerminalBackend() { RestoreTerminal(); }
 
-void TerminalBackend::OpenWindow(const WindowSpec& spec) {
-  spec_ = spec;
+void TerminalBackend::OpenWindow(const WindowLayout& layout) {
+  layout_ = layout;
   has_window_ = true;
   focus_ = 0;
   Draw();
@@ -186,12 +186,12 @@ void TerminalBackend::RunMessageLoop() {
 }
 
 void TerminalBackend::PressFocused() {
-  if (focus_ < spec_.buttons.size() && spec_.buttons[focus_].on_click) spec_.buttons[focus_].on_click();
+  if (focus_ < layout_.buttons.size() && layout_.buttons[focus_].on_click) layout_.buttons[focus_].on_click();
   Draw();
 }
 
 void TerminalBackend::HandleMainKey(int key) {
-  const std::size_t count = spec_.buttons.size();
+  const std::size_t count = layout_.buttons.size();
   switch (key) {
     case '\t':
       if (count > 0) focus_ = (focus_ + 1) % count;
@@ -206,13 +206,13 @@ void TerminalBackend::HandleMainKey(int key) {
       PressFocused();
       return;
     case kCtrlQ:
-      if (spec_.on_close) spec_.on_close();
+      if (layout_.on_close) layout_.on_close();
       return;
     case KEY_MOUSE: {
       MEVENT event{};
       if (getmouse(&event) != OK || !IsPress(event)) break;
       if (close_mark_.Contains(event.y, event.x)) {
-        if (spec_.on_close) spec_.on_close();
+        if (layout_.on_close) layout_.on_close();
         return;
       }
       for (std::size_t i = 0; i < buttons_.size(); ++i)
@@ -239,15 +239,15 @@ void TerminalBackend::Draw() {
 
 void TerminalBackend::DrawMain() {
   if (!has_window_) return;
-  const Box frame{0, 0, ToRows(spec_.height) + 2, ToColumns(spec_.width) + 2};
+  const Box frame{0, 0, ToRows(layout_.height) + 2, ToColumns(layout_.width) + 2};
   const attr_t title = colour_ ? COLOR_PAIR(kTitlePair) | A_BOLD : A_REVERSE;
-  DrawFrame(frame, spec_.caption, title);
+  DrawFrame(frame, layout_.caption, title);
   close_mark_ = {0, frame.columns - 5, 1, 3};
   Put(0, close_mark_.column, "[X]", title);
 
   buttons_.clear();
-  for (std::size_t i = 0; i < spec_.buttons.size(); ++i) {
-    const ButtonSpec& button = spec_.buttons[i];
+  for (std::size_t i = 0; i < layout_.buttons.size(); ++i) {
+    const ButtonLayout& button = layout_.buttons[i];
     const int caption = Cells(button.caption);
     const Box box{1 + ToRows(button.top), 1 + ToColumns(button.left), 1, std::max(ToColumns(button.width), caption + 4)};
     buttons_.push_back(box);

@@ -17,7 +17,7 @@ class TerminalBackend final : public Backend {
 
   int ScreenPixelsPerInch() override { return 96; }
   void SetIcon(const RgbaImage&) override {}  // a terminal shows no icons
-  void OpenWindow(const WindowSpec& spec) override;
+  void OpenWindow(const WindowLayout& layout) override;
   void CloseWindow() override;
   void RunMessageLoop() override;
   void Quit() override { quit_ = true; }
@@ -50,8 +50,8 @@ class TerminalBackend final : public Backend {
   void PressFocused();
 
   bool has_window_ = false;
-  WindowSpec spec_{};
-  std::vector<Box> buttons_;  // where each button of spec_ was last drawn
+  WindowLayout layout_{};
+  std::vector<Box> buttons_;  // where each button of layout_ was last drawn
   Box close_mark_{};
   std::size_t focus_ = 0;
   bool quit_ = false;

@@ -6,20 +6,20 @@
 
 namespace platform {
 
-MainWindow::MainWindow(const WindowSpec& spec)
-    : Fl_Double_Window(spec.left, spec.top, spec.width, spec.height), on_close_(spec.on_close) {
-  copy_label(spec.caption.c_str());
+MainWindow::MainWindow(const WindowLayout& layout)
+    : Fl_Double_Window(layout.left, layout.top, layout.width, layout.height), on_close_(layout.on_close) {
+  copy_label(layout.caption.c_str());
   xclass("arrays");  // WM_CLASS ("arrays", "Arrays")
   // FLTK's font slot for the form's font; fontconfig picks the nearest installed family.
   static std::string font_name;
-  font_name = " " + spec.font_name;
+  font_name = " " + layout.font_name;
   Fl::set_font(FL_FREE_FONT, font_name.c_str());
-  for (const ButtonSpec& button : spec.buttons) {
+  for (const ButtonLayout& button : layout.buttons) {
     // Children in tab order: keyboard focus moves through them in that order.
     auto* widget = new PushButton(button.left, button.top, button.width, button.height, button.caption.c_str(),
                                   button.on_click);  // owned by this window, which deletes its children
     widget->labelfont(FL_FREE_FONT);
-    widget->labelsize(spec.font_pixels);
+    widget->labelsize(layout.font_pixels);
   }
   end();
   // Buttons keep their place at the top left when the window is resized.

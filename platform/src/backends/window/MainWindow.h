@@ -10,7 +10,7 @@ namespace platform {
 // close box does.
 class MainWindow : public Fl_Double_Window {
  public:
-  explicit MainWindow(const WindowSpec& spec);
+  explicit MainWindow(const WindowLayout& layout);
 
  private:
   static void CloseRequested(Fl_Widget*, void* self);

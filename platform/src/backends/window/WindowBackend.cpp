@@ -130,8 +130,8 @@ void WindowBackend::SetIcon(const RgbaImage& icon) {
   Fl_Window::default_icon(icon_.get());  // every window of the program gets it (_NET_WM_ICON)
 }
 
-void WindowBackend::OpenWindow(const WindowSpec& spec) {
-  window_ = std::make_unique<MainWindow>(spec);
+void WindowBackend::OpenWindow(const WindowLayout& layout) {
+  window_ = std::make_unique<MainWindow>(layout);
   window_->show();
   // The first button in tab order starts with the keyboard focus, with or without a window
   // manager to hand it over.

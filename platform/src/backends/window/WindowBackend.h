@@ -19,7 +19,7 @@ class WindowBackend final : public Backend {
 
   int ScreenPixelsPerInch() override;
   void SetIcon(const RgbaImage& icon) override;
-  void OpenWindow(const WindowSpec& spec) override;
+  void OpenWindow(const WindowLayout& layout) override;
   void CloseWindow() override;
   void RunMessageLoop() override;
   void Quit() override;
