@@ -92,6 +92,12 @@ class Commands(ProgramTest):
                 program.dismiss(program.wait_message(), key)
         self.server.click(program.main, 157, 28)
         message = program.wait_message()
+        # Ctrl+Insert copies as Ctrl+C does, and leaves the message open.
+        self.server.point_at(message)
+        subprocess.run(["xclip", "-selection", "clipboard"], input=b"before", env=self.server.env, timeout=10)
+        self.server.key("ctrl+Insert")
+        wait_until(lambda: self.server.clipboard() == TWO_D, what="the text copied with Ctrl+Insert")
+        self.assertEqual(program.messages(), [message])
         self.server.run(X_CLOSE, str(message))
         wait_until(lambda: message not in program.messages(), what="the message to close by its close box")
         program.assert_no_message()
