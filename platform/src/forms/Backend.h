@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/AnsiString.h"
 #include "platform/RgbaImage.h"
 
 namespace platform {
@@ -19,6 +20,7 @@ struct ButtonLayout {
 struct WindowLayout {
   int left, top, width, height;  // the client area, without the window manager's frame
   std::string caption;
+  std::string window_class;  // the program's name in lower case, for the window manager
   std::string font_name;
   int font_pixels;
   std::vector<ButtonLayout> buttons;  // in tab order
@@ -44,6 +46,9 @@ class Backend {
   virtual void ShowError(const char* title, const char* message) noexcept = 0;
   virtual void SetClipboard(const std::string& text) = 0;
 };
+
+// The name window managers group a program's windows by: its title in lower case.
+std::string WindowClass(const AnsiString& title);
 
 // The window backend, or nullptr with `why` filled in when no display can be reached.
 std::unique_ptr<Backend> ConnectWindowBackend(std::string& why);

@@ -53,6 +53,12 @@ TApplication application_instance;
 TApplication* Application = &application_instance;
 
 namespace platform {
+std::string WindowClass(const AnsiString& title) {
+  std::string name(title.View());
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
 void UseBackend(std::unique_ptr<Backend> backend) { Application->backend_ = std::move(backend); }
 }  // namespace platform
 

@@ -77,8 +77,15 @@ void TForm::Show() {
   const int font_pixels = Font.Height != 0 ? scaled(std::abs(Font.Height))
                           : TextHeight != 0 ? scaled(TextHeight)
                                             : Scale(14, dpi, 96);
-  platform::WindowLayout layout{Left,          Top, scaled(Width), scaled(Height), Caption.c_str(), Font.Name.c_str(),
-                            font_pixels,   {},  {}};
+  platform::WindowLayout layout{};
+  layout.left = Left;
+  layout.top = Top;
+  layout.width = scaled(Width);
+  layout.height = scaled(Height);
+  layout.caption = Caption.c_str();
+  layout.window_class = platform::WindowClass(Application->Title());
+  layout.font_name = Font.Name.c_str();
+  layout.font_pixels = font_pixels;
   std::vector<TControl*> by_tab_order = controls_;
   std::stable_sort(by_tab_order.begin(), by_tab_order.end(),
                    [](const TControl* a, const TControl* b) { return a->TabOrder < b->TabOrder; });

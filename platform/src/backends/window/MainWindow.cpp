@@ -7,10 +7,13 @@
 namespace platform {
 
 MainWindow::MainWindow(const WindowLayout& layout)
-    : Fl_Double_Window(layout.left, layout.top, layout.width, layout.height), on_close_(layout.on_close) {
+    : Fl_Double_Window(layout.left, layout.top, layout.width, layout.height),
+      window_class_(layout.window_class),
+      on_close_(layout.on_close) {
   copy_label(layout.caption.c_str());
-  xclass("arrays");  // WM_CLASS ("arrays", "Arrays")
-  // FLTK's font slot for the form's font; fontconfig picks the nearest installed family.
+  xclass(window_class_.c_str());  // WM_CLASS (name, Name): ("arrays", "Arrays")
+  // FLTK's font slot for the form's font; fontconfig picks the nearest installed family. The
+  // toolkit keeps the name's pointer, not a copy: it must outlive the window.
   static std::string font_name;
   font_name = " " + layout.font_name;
   Fl::set_font(FL_FREE_FONT, font_name.c_str());

@@ -2,6 +2,9 @@
 
 #include <FL/Fl_Double_Window.H>
 
+#include <functional>
+#include <string>
+
 #include "forms/Backend.h"
 
 namespace platform {
@@ -14,6 +17,7 @@ class MainWindow : public Fl_Double_Window {
 
  private:
   static void CloseRequested(Fl_Widget*, void* self);
+  std::string window_class_;
   std::function<void()> on_close_;
 };
 

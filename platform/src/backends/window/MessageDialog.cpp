@@ -1,5 +1,7 @@
 #include "MessageDialog.h"
 
+#include "forms/Backend.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Scroll.H>
@@ -86,7 +88,7 @@ class StopMark : public Fl_Widget {
 
 MessageDialog::MessageDialog(const std::string& title, const std::string& text, bool error, const Fl_Window* over,
                              int pixels_per_inch)
-    : Fl_Double_Window(100, 100), title_(title), text_(text) {
+    : Fl_Double_Window(100, 100), title_(title), window_class_(WindowClass(AnsiString(title.c_str()))), text_(text) {
   const auto px = [pixels_per_inch](int at96) { return (at96 * pixels_per_inch + 48) / 96; };
   const int margin = px(12);
   const int text_size = px(14);
@@ -140,7 +142,7 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& text, 
   end();
 
   label(title_.c_str());
-  xclass("arrays");
+  xclass(window_class_.c_str());
   set_modal();
   callback(&MessageDialog::Dismissed, this);  // the close box, and Escape
 }

@@ -27,6 +27,7 @@ class MessageDialog : public Fl_Double_Window {
   bool IsDismissKey(int key) const;
 
   std::string title_;
+  std::string window_class_;
   std::string text_;
   bool dismissed_ = false;
   // Keys that were already down when the dialog opened: they dismiss it only after a release,
