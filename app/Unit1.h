@@ -8,8 +8,8 @@ class TForm1 : public TForm {
   DECLARE_CLASS_INFO()
 
  public:  // published: bound by name from the window description
-  TButton* Button1;
-  TButton* Button2;
+  TButton* Button1 = nullptr;
+  TButton* Button2 = nullptr;
   void Button1Click(TObject* Sender);
   void Button2Click(TObject* Sender);
 

@@ -51,12 +51,12 @@ class TFaultForm : public TForm {
 
  public:
   using TForm::TForm;
-  TButton* ThrowException;
-  TButton* ThrowStandard;
-  TButton* ThrowOther;
-  TButton* FailOnce;
-  TButton* FailTwice;
-  TButton* LongText;
+  TButton* ThrowException = nullptr;
+  TButton* ThrowStandard = nullptr;
+  TButton* ThrowOther = nullptr;
+  TButton* FailOnce = nullptr;
+  TButton* FailTwice = nullptr;
+  TButton* LongText = nullptr;
   void ThrowExceptionClick(TObject*) { throw Exception("The command failed on purpose"); }
   void ThrowStandardClick(TObject*) { throw std::runtime_error("A standard failure"); }
   void ThrowOtherClick(TObject*) { throw 42; }
@@ -96,7 +96,7 @@ class TBrokenForm : public TForm {
 
  public:
   using TForm::TForm;
-  TButton* Button1;
+  TButton* Button1 = nullptr;
   void Button1Click(TObject*) {}
 };
 

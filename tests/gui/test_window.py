@@ -1,7 +1,9 @@
 """The program in a real window: its commands, its window, its keyboard and its failures."""
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -180,6 +182,16 @@ class Window(ProgramTest):
         self.assertIn('"arrays", "Arrays"', self.server.property(message, "WM_CLASS"))
         self.assertRegex(self.server.property(message, "_NET_WM_ICON", numbers=True), r" 32, 32, ")
         program.take_messages(3)
+
+
+    def test_the_title_is_the_file_name_cut_at_its_first_dot_in_lower_case_after_the_first_letter(self):
+        folder = tempfile.mkdtemp(prefix="arrays-title-")
+        self.addCleanup(shutil.rmtree, folder)
+        renamed = os.path.join(folder, "ARRAYS.Copy.bin")
+        shutil.copy(ARRAYS, renamed)
+        program = self.start(renamed, title="Arrays")
+        self.server.click(program.main, 157, 28)
+        self.assertEqual(program.take_messages(1), [TWO_D])
 
 
 class WindowAt96(ProgramTest):

@@ -24,7 +24,7 @@ AnsiString ProgramTitle() {
   std::error_code error;
   std::string name = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
   if (error || name.empty()) name = program_invocation_short_name;
-  name = name.substr(0, name.find('.'));
+  if (const std::size_t dot = name.find('.'); dot != std::string::npos) name.resize(dot);
   for (std::size_t i = 1; i < name.size(); ++i)
     name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
   return AnsiString(name);
