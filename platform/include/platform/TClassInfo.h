@@ -88,6 +88,9 @@ class TClassInfo {
   const PublishedMethod* FindMethod(std::string_view name) const noexcept;
 
  private:
+  template <class Member>
+  const Member* FindPublished(std::string_view name) const noexcept;
+
   const char* name_;
   const TClassInfo* parent_;
   Factory factory_;

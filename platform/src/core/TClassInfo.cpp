@@ -31,23 +31,20 @@ const PropertyInfo* TClassInfo::FindProperty(std::string_view name) const noexce
   return nullptr;
 }
 
-namespace {
 template <class Member>
-const Member* FindMember(const TClassInfo* info, std::span<const PublishedMember> (*members)(const TClassInfo*),
-                         std::string_view name) {
-  for (; info != nullptr; info = info->Parent())
-    for (const auto& member : members(info))
+const Member* TClassInfo::FindPublished(std::string_view name) const noexcept {
+  for (const TClassInfo* info = this; info != nullptr; info = info->parent_)
+    for (const auto& member : info->members_)
       if (const auto* found = std::get_if<Member>(&member); found != nullptr && name == found->name) return found;
   return nullptr;
 }
-}  // namespace
 
 const PublishedField* TClassInfo::FindField(std::string_view name) const noexcept {
-  return FindMember<PublishedField>(this, [](const TClassInfo* info) { return info->members_; }, name);
+  return FindPublished<PublishedField>(name);
 }
 
 const PublishedMethod* TClassInfo::FindMethod(std::string_view name) const noexcept {
-  return FindMember<PublishedMethod>(this, [](const TClassInfo* info) { return info->members_; }, name);
+  return FindPublished<PublishedMethod>(name);
 }
 
 namespace platform {

@@ -47,6 +47,9 @@ class Backend {
   virtual void SetClipboard(const std::string& text) = 0;
 };
 
+// "title: message." on standard error, without allocating: for when no error box can be had.
+void WriteErrorLine(const char* title, const char* message) noexcept;
+
 // The name window managers group a program's windows by: its title in lower case.
 std::string WindowClass(const AnsiString& title);
 

@@ -30,8 +30,14 @@ AnsiString ProgramTitle() {
   return AnsiString(name);
 }
 
-// Writes without allocating, for when the error box itself cannot be had.
-void WriteToStandardError(const char* title, const char* message) noexcept {
+TApplication application_instance;
+
+}  // namespace
+
+TApplication* Application = &application_instance;
+
+namespace platform {
+void WriteErrorLine(const char* title, const char* message) noexcept {
   const auto put = [](const char* text) {
     for (std::size_t left = std::strlen(text); left > 0;) {
       const ssize_t written = ::write(STDERR_FILENO, text, left);
@@ -46,13 +52,6 @@ void WriteToStandardError(const char* title, const char* message) noexcept {
   put(".\n");
 }
 
-TApplication application_instance;
-
-}  // namespace
-
-TApplication* Application = &application_instance;
-
-namespace platform {
 std::string WindowClass(const AnsiString& title) {
   std::string name(title.View());
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -127,6 +126,6 @@ void TApplication::ShowErrorText(const char* message) noexcept {
   if (backend_) {
     backend_->ShowError(title_.c_str(), message);
   } else {
-    WriteToStandardError(title_.c_str(), message);
+    platform::WriteErrorLine(title_.c_str(), message);
   }
 }

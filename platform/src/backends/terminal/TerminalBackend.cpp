@@ -344,10 +344,7 @@ void TerminalBackend::ShowError(const char* title, const char* message) noexcept
     RunDialog(title, std::string(message) + ".", true);
   } catch (...) {
     RestoreTerminal();
-    for (const char* part : {title, ": ", message, ".\n"}) {
-      const ssize_t ignored = ::write(STDERR_FILENO, part, std::strlen(part));
-      static_cast<void>(ignored);
-    }
+    WriteErrorLine(title, message);
   }
 }
 

@@ -160,15 +160,7 @@ void WindowBackend::ShowError(const char* title, const char* message) noexcept {
   try {
     RunDialog(title, std::string(message) + ".", true);
   } catch (...) {
-    // No memory for the box: the message still reaches the user.
-    const auto put = [](const char* text) {
-      const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
-      static_cast<void>(ignored);
-    };
-    put(title);
-    put(": ");
-    put(message);
-    put(".\n");
+    WriteErrorLine(title, message);  // no memory for the box: the message still reaches the user
   }
 }
 
