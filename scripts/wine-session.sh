@@ -36,7 +36,9 @@ fail() {
 
 xvfb_pid=""
 server_started=""
+keeper=""
 stop() {
+  if [ -n "$keeper" ]; then exec {keeper}>&-; fi
   if [ -n "$server_started" ]; then
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
@@ -79,6 +81,17 @@ cp /usr/share/wine/fonts/* "$fonts/" || fail "cannot copy Wine's fonts into $fon
 
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >>"$session/wineboot.log" 2>&1 </dev/null ||
   fail "cannot set LogPixels in the prefix's registry"
+# Windows are X windows, each placed and drawn by Wine itself (caption, frame, close box), as
+# there is no window manager: no waiting for one to confirm that a window was hidden.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$session/wineboot.log" 2>&1 </dev/null ||
+  fail "cannot set the X11 driver's Managed setting in the prefix's registry"
+
+# One Windows process for the whole run, a command interpreter waiting for input that never
+# comes: while one is there, the desktop and its process stay, instead of closing a few seconds
+# after each program and making the next one that starts meanwhile wait ten seconds.
+mkfifo "$session/keeper"
+wine cmd.exe <"$session/keeper" >"$session/keeper.log" 2>&1 &
+exec {keeper}>"$session/keeper"
 touch "$WINEPREFIX/.arrays-session"
 
 set +e
