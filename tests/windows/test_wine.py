@@ -175,6 +175,23 @@ class Commands(WineTest):
         self.assertEqual(faults.text_of(tall), crlf(expected))
         self.assertEqual(self.take(faults, 1), [expected])
 
+    def test_a_word_wider_than_the_screen_is_broken_across_lines_and_kept_whole(self):
+        program = self.start(FAULT_APP, main_title="Faults", title="fault_app")
+        program.click(69, 28)  # a one-line message first, for the height of a line
+        line = program.message_window()
+        [one_line] = [inner for child in line["children"] for inner in child["grandchildren"]]
+        self.take(program, 1)
+        program.click(650, 25)
+        wide = program.message_window()
+        wx, _, ww, _ = self.desktop.inspect()["work_area"]
+        x, _, w, _ = wide["window"]
+        self.assertGreaterEqual(x, wx)
+        self.assertLessEqual(x + w, wx + ww, "no wider than the work area")
+        [text] = [inner for child in wide["children"] for inner in child["grandchildren"]]
+        self.assertGreaterEqual(text["rect"][3], 3 * one_line["rect"][3], "the word takes several lines")
+        word = "".join(chr(ord("a") + i % 26) for i in range(400))
+        self.assertEqual(self.take(program, 1), [f"wide: {word} end"])
+
     def test_the_close_box_ends_the_program_with_status_0_and_escape_does_not(self):
         program = self.start()
         wait_until(lambda: program.main_window()["foreground"], what="the main window to be active")
