@@ -14,6 +14,7 @@ from xharness import X_CLOSE
 ONE_D = "tablica:\n0 1 2 3 4 "
 TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
 WS_TABSTOP = 0x00010000
+WS_OVERLAPPEDWINDOW = 0x00CF0000  # caption, system menu, sizing frame, minimise and maximise boxes
 WS_VSCROLL = 0x00200000
 SS_ICON = 0x3
 SS_TYPEMASK = 0x1F
@@ -229,6 +230,8 @@ class Window(WineTest):
         program = self.start()
         main = program.main_window()
         self.assertEqual(main["text"], "Form1")
+        self.assertEqual(main["style"] & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW,
+                         "resizable, minimisable and maximisable, with a close box")
         self.assertEqual(main["window"][:2], [200, 123], "the window's corner at the form's Left and Top")
         self.assertEqual(main["client"][2:], [435, 300], "the client area, at 120 pixels per inch")
         # Wine's X window is the whole window, where Windows puts it.
