@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libfltk1.3-dev libx11-dev libxi-dev libxtst-dev libxft-dev libfontconfig-dev libncurses-dev
   fonts-dejavu-core locales desktop-file-utils dpkg-dev
-  xvfb xdotool xclip x11-utils twm imagemagick tmux valgrind
+  xvfb xdotool xclip x11-utils twm xfonts-base imagemagick tmux valgrind
 )
 
 missing=()
