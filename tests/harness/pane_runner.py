@@ -30,11 +30,14 @@ def main(argv):
     if "--block-hangup" in options:
         signal.signal(signal.SIGHUP, signal.SIG_IGN)
     signal.alarm(900)  # never outlive a forgotten test by much
-    subprocess.run(["tmux", "wait-for", channel], check=True)
+    # The tmux client refuses a TERM it does not know; the program is to be tried with one.
+    subprocess.run(["tmux", "wait-for", channel], check=True, env=dict(os.environ, TERM="screen"))
 
     pid = os.fork()
     if pid == 0:
-        signal.signal(signal.SIGHUP, signal.SIG_DFL)
+        # Python ignores these two; the program starts as a shell would start it.
+        for number in (signal.SIGHUP, signal.SIGPIPE, signal.SIGXFSZ):
+            signal.signal(number, signal.SIG_DFL)
         signal.alarm(0)
         if "--block-hangup" in options:
             signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGHUP})
@@ -59,7 +62,8 @@ def main(argv):
         pass  # the terminal is gone
     report(report_path, "\n".join(lines))  # in one piece: a reader sees all of it or none
     try:
-        print(f"STATUS={lines[0].split()[1]}", flush=True)
+        # No line feed after it: on a terminal of one row it would scroll the status away.
+        print(f"STATUS={lines[0].split()[1]}", end="", flush=True)
         while sys.stdin.buffer.read(4096):
             pass
     except OSError:

@@ -27,16 +27,18 @@ class Terminal:
     # held key from a new press by the pause before it.
     PACE = 0.2
 
-    def __init__(self, binary=ARRAYS, args=(), width=80, height=24, env=None, stderr=None,
+    def __init__(self, binary=ARRAYS, args=(), width=80, height=24, env=None, stderr_to_file=False,
                  block_hangup=False, cores=False, title="arrays"):
-        """`env` adds variables for the program; `stderr` is a file its standard error goes to
-        (else the terminal); `title` is the caption of the program's messages."""
+        """`env` adds variables for the program; with `stderr_to_file` its standard error goes to
+        a file (read with errors()) instead of the terminal; `title` is the caption of the
+        program's messages; `block_hangup` and `cores` are the runner's options."""
         self.message_top = f"┌─ {title} "
         self.hung_up = False
         self.socket = f"arrays-test-{os.getpid()}-{time.monotonic_ns()}"
         self.folder = tempfile.mkdtemp(prefix="arrays-terminal-")  # the program's working folder
         self.output = os.path.join(self.folder, "pane-output")
         self.report = os.path.join(self.folder, "report")
+        self.stderr = os.path.join(self.folder, "stderr")
         open(self.output, "wb").close()
         open(self.report, "wb").close()
         self.since = 0
@@ -44,10 +46,10 @@ class Terminal:
         channel = f"{self.socket}-go"
         options = (["--block-hangup"] if block_hangup else []) + (["--cores"] if cores else [])
         command = [binary, *args]
-        if stderr is not None:
-            command = ["/bin/sh", "-c", 'exec "$0" "$@" 2>>"$ARRAYS_TEST_STDERR"', *command]
+        if stderr_to_file:
+            command = ["/bin/sh", "-c", f'exec "$0" "$@" 2>"{self.stderr}"', *command]
         variables = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        extra = dict(env or {}, **({"ARRAYS_TEST_STDERR": stderr} if stderr is not None else {}))
+        extra = env or {}
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height), "-c", self.folder,
                   "env", "-u", "DISPLAY", *[f"{k}={v}" for k, v in extra.items()],
                   sys.executable, RUNNER, channel, self.report, *options, "--", *command, environment=variables)
@@ -76,6 +78,13 @@ class Terminal:
     def text(self):
         return "\n".join(line.rstrip() for line in self.screen())
 
+    def last_screen(self):
+        """The screen for a failure's report: also when the terminal is gone."""
+        try:
+            return self.text()
+        except subprocess.CalledProcessError:
+            return "(the terminal is gone)"
+
     def settled(self, condition=lambda text: True, what="the screen", timeout=10.0, since=None):
         """The screen text once the program has been quiet for QUIET seconds and the screen
         meets `condition`; with `since`, only after more than `since` bytes were written."""
@@ -97,7 +106,7 @@ class Terminal:
 
         def failure():
             written = "" if since is None else f" (after byte {since}; {self.written()} written)"
-            return f"{what}{written}; the screen:\n{state['text'] if state['text'] is not None else self.text()}"
+            return f"{what}{written}; the screen:\n{state['text'] if state['text'] is not None else self.last_screen()}"
 
         return wait_until(ready, timeout, failure)
 
@@ -193,15 +202,21 @@ class Terminal:
         """How the program ended: {"status": N, "signal": N or None, "core": bool, "echo": bool}."""
         lines = wait_until(lambda: (lambda lines: lines if any(line.startswith("status ") for line in lines)
                                     else None)(self.report_lines()), timeout,
-                           lambda: f"the program to end; the screen:\n{self.text()}")
+                           lambda: f"the program to end; the screen:\n{self.last_screen()}")
         fields = dict((line.split() + [""])[:2] for line in lines if line)
         if not self.hung_up:  # the program's last bytes are on the screen once the runner's are
-            self.settled(lambda text: "STATUS=" in text, "the status on the screen")
+            wait_until(lambda: f"STATUS={fields['status']}".encode() in self.output_bytes(), timeout,
+                       "the runner's report of the status after the program's last output")
         return {"status": int(fields["status"]), "signal": int(fields["signal"]) if "signal" in fields else None,
                 "core": "core" in fields, "echo": fields.get("echo") == "1"}
 
     def status(self, timeout=10.0):
         return self.ending(timeout)["status"]
+
+    def errors(self):
+        """What the program wrote to standard error (with `stderr_to_file`)."""
+        with open(self.stderr, encoding="utf-8", errors="replace") as file:
+            return file.read()
 
     def pane(self, fmt):
         return self.tmux("display-message", "-p", fmt).strip()

@@ -5,9 +5,30 @@ import unittest
 
 from harness.programs import FAULT_APP
 from harness.tmux import Terminal
+from harness.waiting import wait_until
 
 ONE_D = ["tablica:", "0 1 2 3 4"]
 TWO_D = ["tablica:", "0 1 2", "1 2 3", ""]
+TWO_D_TEXT = "tablica:\n0 1 2 \n1 2 3 \n"  # as the program wrote it, copied whole
+
+# Every signal whose default action ends the process, and whether that action dumps core.
+ENDING_SIGNALS = [(signal.SIGHUP, False), (signal.SIGINT, False), (signal.SIGQUIT, True), (signal.SIGILL, True),
+                  (signal.SIGTRAP, True), (signal.SIGABRT, True), (signal.SIGBUS, True), (signal.SIGFPE, True),
+                  (signal.SIGUSR1, False), (signal.SIGSEGV, True), (signal.SIGUSR2, False), (signal.SIGPIPE, False),
+                  (signal.SIGALRM, False), (signal.SIGTERM, False), (signal.SIGSTKFLT, False),
+                  (signal.SIGXCPU, True), (signal.SIGXFSZ, True), (signal.SIGVTALRM, False), (signal.SIGPROF, False),
+                  (signal.SIGIO, False), (signal.SIGPWR, False), (signal.SIGSYS, True),
+                  (signal.SIGRTMIN, False), (signal.SIGRTMAX, False)]
+
+
+def core_limit(pid):
+    """The soft limit on the size of a core dump of process `pid`."""
+    with open(f"/proc/{pid}/limits", encoding="ascii") as limits:
+        for line in limits:
+            if line.startswith("Max core file size"):
+                soft = line.split()[4]
+                return float("inf") if soft == "unlimited" else int(soft)
+    raise AssertionError(f"/proc/{pid}/limits has no core file size")
 
 
 class TerminalTest(unittest.TestCase):
@@ -78,24 +99,94 @@ class Commands(TerminalTest):
         self.assertEqual(terminal.status(), 0)
 
 
-class Screen(TerminalTest):
-    def test_a_signal_restores_the_terminal_and_sets_the_status(self):
-        for number, status in [(signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129)]:
-            with self.subTest(signal=number):
+    def test_ctrl_c_and_ctrl_insert_copy_a_message_to_the_terminals_clipboard(self):
+        for key in ["C-c", "C-IC"]:
+            with self.subTest(key=key):
                 terminal = self.start()
-                terminal.keys("Enter")
-                terminal.after_keys(terminal.has_message, "a message")
-                self.assertEqual(terminal.pane("#{alternate_on}#{mouse_any_flag}"), "11")
-                os.kill(terminal.pid(), number)
+                terminal.keys("Tab", "Enter")
+                terminal.after_keys(terminal.has_message, "Button2's message")
+                terminal.keys(key)
+                wait_until(lambda: TWO_D_TEXT in terminal.buffers(), 10,
+                           lambda: f"the message's text in a tmux buffer; there are {terminal.buffers()!r}")
+                self.assertEqual(self.take_messages(terminal, 1, open_already=True), [TWO_D], "the message stays open")
+                terminal.keys("C-c")  # on the main window Ctrl+C still ends the program
+                self.assertEqual(terminal.ending()["signal"], signal.SIGINT)
+
+    def test_a_held_enter_dismisses_no_message_and_a_press_after_it_does(self):
+        terminal = self.start()
+        terminal.keys("Enter")
+        terminal.after_keys(terminal.has_message, "the first message")
+        before = terminal.written()
+        terminal.hold("Enter", 60, 30)  # two seconds of a held key's repeats
+        terminal.settled(what="the program to be quiet after the held key")
+        self.assertEqual(terminal.written(), before, "the program drew nothing while the key was held")
+        terminal.keys("Enter")  # a press after the key went up
+        self.assertEqual(self.take_messages(terminal, 2), [ONE_D] * 2)
+
+    def test_keys_typed_before_a_message_opens_do_not_reach_it(self):
+        terminal = Terminal(binary=FAULT_APP, title="fault_app")
+        self.addCleanup(terminal.close)
+        terminal.settled(lambda text: "long" in text, "the fault program's window")
+        terminal.keys("Tab", "Tab", "Tab", "Tab", "Tab", "Enter", "End")  # End typed ahead
+        text = terminal.wait_for("line 1")
+        self.assertIn("lines 1-19 of 61", text)
+        terminal.keys("End")  # the same key once the message shows
+        self.assertIn("lines 43-61 of 61", terminal.wait_for("the end"))
+
+
+class Screen(TerminalTest):
+    def test_every_signal_that_ends_the_program_restores_the_terminal_and_ends_it_as_the_signal_does(self):
+        terminals = []
+        for number, _ in ENDING_SIGNALS:  # all at once: each runs in a terminal of its own
+            terminal = Terminal(cores=True)
+            self.addCleanup(terminal.close)
+            terminals.append(terminal)
+        for terminal in terminals:
+            terminal.settled(lambda text: "Button2" in text, "the main window")
+            terminal.keys("Enter")
+        cores = []
+        for terminal, (number, _) in zip(terminals, ENDING_SIGNALS):
+            terminal.after_keys(terminal.has_message, "a message")
+            self.assertEqual(terminal.pane("#{alternate_on}#{mouse_any_flag}#{cursor_flag}"), "110")
+            cores.append(core_limit(terminal.pid()) > 0)
+            os.kill(terminal.pid(), number)
+        for terminal, (number, dumps_core), may_dump in zip(terminals, ENDING_SIGNALS, cores):
+            with self.subTest(signal=signal.Signals(number).name):
                 ending = terminal.ending()
-                self.assertEqual(ending["status"], status)
+                self.assertEqual((ending["status"], ending["signal"]), (128 + number, number))
+                self.assertEqual(ending["core"], dumps_core and may_dump)
                 self.assertTrue(ending["echo"], "the terminal echoes again")
                 self.assertEqual(terminal.pane("#{alternate_on}#{mouse_any_flag}#{cursor_flag}"), "001")
 
-    def test_ctrl_c_ends_the_program_as_sigint_does(self):
+    def test_ctrl_c_on_the_main_window_ends_the_program_as_sigint_does(self):
         terminal = self.start()
         terminal.keys("C-c")
-        self.assertEqual(terminal.status(), 130)
+        ending = terminal.ending()
+        self.assertEqual((ending["status"], ending["signal"], ending["echo"]), (130, signal.SIGINT, True))
+        self.assertEqual(terminal.pane("#{alternate_on}#{mouse_any_flag}#{cursor_flag}"), "001")
+
+    def test_a_hung_up_terminal_ends_the_program_even_with_sighup_blocked(self):
+        for with_message in [False, True]:
+            with self.subTest(message_open=with_message):
+                terminal = Terminal(block_hangup=True, stderr_to_file=True)
+                self.addCleanup(terminal.close)
+                terminal.settled(lambda text: "Button2" in text, "the main window")
+                if with_message:
+                    terminal.keys("Enter")
+                    terminal.after_keys(terminal.has_message, "a message")
+                tty = terminal.pane("#{pane_tty}")
+                terminal.hang_up()
+                self.assertEqual(terminal.ending(timeout=5)["status"], 1)
+                self.assertEqual(terminal.errors(), f'arrays: lost the terminal "{tty}"\n')
+
+    def test_a_terminal_that_cannot_move_the_cursor_is_refused_in_one_line(self):
+        for term, why in [("dumb", "cannot move the cursor"), ("no-such-terminal", "is not known")]:
+            with self.subTest(term=term):
+                terminal = Terminal(env={"TERM": term}, stderr_to_file=True)
+                self.addCleanup(terminal.close)
+                self.assertEqual(terminal.status(), 1)
+                self.assertEqual(terminal.errors(), "arrays: Cannot start: no display (DISPLAY is not set), and "
+                                                    f'the terminal type "{term}" {why}.\n')
 
     def test_a_resize_while_a_message_is_open_redraws_it_centred(self):
         terminal = self.start()
@@ -141,6 +232,36 @@ class Screen(TerminalTest):
         terminal.after_keys(lambda text: not terminal.has_message(text), "the message to close")
         terminal.keys("C-q")
         self.assertEqual(terminal.status(), 0)
+
+    def test_a_text_taller_or_wider_than_any_pane_shows_there_is_more_and_scrolls_to_it(self):
+        # (width, height, whether the "lines a-b of n" note has room, whether "line 1" fits a line)
+        for width, height, note, whole in [(80, 5, True, True), (80, 4, True, True), (80, 3, False, True),
+                                           (80, 2, False, True), (80, 1, False, True), (20, 24, True, True),
+                                           (12, 8, True, True), (7, 6, False, False), (3, 3, False, False)]:
+            with self.subTest(width=width, height=height):
+                terminal = Terminal(binary=FAULT_APP, width=width, height=height, title="fault_app")
+                self.addCleanup(terminal.close)
+                terminal.settled(lambda text: terminal.written() > 0, "the fault program's window")
+                terminal.keys("Tab", "Tab", "Tab", "Tab", "Tab", "Enter")
+                text = terminal.after_keys(lambda text: "↓" in text, "the sign that there is more below")
+                self.assertNotIn("↑", text)
+                if whole:
+                    self.assertIn("line 1", text)
+                if note:
+                    self.assertRegex(text, r"\b1-\d+( of |/)61\b")
+                terminal.keys("End")
+                text = terminal.after_keys(lambda text: "↑" in text, "the sign that there is more above")
+                self.assertNotIn("↓", text, "the end of the text shows")
+                if whole:
+                    self.assertIn("the end", text)
+                if note:
+                    self.assertRegex(text, r"\b\d+-61( of |/)61\b")
+                terminal.keys("Home")
+                terminal.after_keys(lambda text: "↓" in text and "↑" not in text, "the start of the text")
+                terminal.keys("Enter")
+                terminal.after_keys(lambda text: "↓" not in text, "the message to close")
+                terminal.keys("C-q")
+                self.assertEqual(terminal.status(), 0)
 
     def test_without_colour_the_focus_and_frames_still_show(self):
         terminal = self.start(env={"NO_COLOR": "1"})
