@@ -45,7 +45,7 @@ class Terminal:
         self.last_keys = 0.0
         channel = f"{self.socket}-go"
         options = (["--block-hangup"] if block_hangup else []) + (["--cores"] if cores else [])
-        command = [binary, *args]
+        command = [os.path.abspath(binary), *args]  # the program runs in a folder of its own
         if stderr_to_file:
             command = ["/bin/sh", "-c", f'exec "$0" "$@" 2>"{self.stderr}"', *command]
         variables = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
@@ -131,14 +131,22 @@ class Terminal:
         self.last_keys = time.monotonic()
 
     def hold(self, key, count, per_second):
-        """`count` presses of `key` at a terminal's automatic repeat rate, as a held key sends."""
+        """`count` presses of `key` at a terminal's automatic repeat rate, as a held key sends.
+        They go through one tmux control client, so that no process start delays one."""
         self.since = self.written()
-        start = time.monotonic()
-        for i in range(count):
-            pause = start + i / per_second - time.monotonic()
-            if pause > 0:
-                time.sleep(pause)
-            self.tmux("send-keys", key)
+        client = subprocess.Popen(["tmux", "-L", self.socket, "-C", "attach-session"], stdin=subprocess.PIPE,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            start = time.monotonic()
+            for i in range(count):
+                pause = start + i / per_second - time.monotonic()
+                if pause > 0:
+                    time.sleep(pause)
+                client.stdin.write(f"send-keys {key}\n".encode())
+                client.stdin.flush()
+        finally:
+            client.stdin.close()
+            client.wait(timeout=10)
         self.last_keys = time.monotonic()
 
     def click(self, row, column):

@@ -235,33 +235,48 @@ class Screen(TerminalTest):
 
     def test_a_text_taller_or_wider_than_any_pane_shows_there_is_more_and_scrolls_to_it(self):
         # (width, height, whether the "lines a-b of n" note has room, whether "line 1" fits a line)
-        for width, height, note, whole in [(80, 5, True, True), (80, 4, True, True), (80, 3, False, True),
-                                           (80, 2, False, True), (80, 1, False, True), (20, 24, True, True),
-                                           (12, 8, True, True), (7, 6, False, False), (3, 3, False, False)]:
-            with self.subTest(width=width, height=height):
-                terminal = Terminal(binary=FAULT_APP, width=width, height=height, title="fault_app")
-                self.addCleanup(terminal.close)
-                terminal.settled(lambda text: terminal.written() > 0, "the fault program's window")
-                terminal.keys("Tab", "Tab", "Tab", "Tab", "Tab", "Enter")
-                text = terminal.after_keys(lambda text: "↓" in text, "the sign that there is more below")
-                self.assertNotIn("↑", text)
-                if whole:
-                    self.assertIn("line 1", text)
-                if note:
-                    self.assertRegex(text, r"\b1-\d+( of |/)61\b")
-                terminal.keys("End")
-                text = terminal.after_keys(lambda text: "↑" in text, "the sign that there is more above")
-                self.assertNotIn("↓", text, "the end of the text shows")
-                if whole:
-                    self.assertIn("the end", text)
-                if note:
-                    self.assertRegex(text, r"\b\d+-61( of |/)61\b")
-                terminal.keys("Home")
-                terminal.after_keys(lambda text: "↓" in text and "↑" not in text, "the start of the text")
-                terminal.keys("Enter")
-                terminal.after_keys(lambda text: "↓" not in text, "the message to close")
-                terminal.keys("C-q")
-                self.assertEqual(terminal.status(), 0)
+        cases = [(80, 5, True, True), (80, 4, True, True), (80, 3, False, True), (80, 2, False, True),
+                 (80, 1, False, True), (20, 24, True, True), (12, 8, True, True), (7, 6, False, False),
+                 (3, 3, False, False)]
+        terminals = []
+        for width, height, _, _ in cases:  # all at once, each step taken in every terminal in turn
+            terminal = Terminal(binary=FAULT_APP, width=width, height=height, title="fault_app")
+            self.addCleanup(terminal.close)
+            terminals.append(terminal)
+
+        def each(step):
+            for terminal, (width, height, note, whole) in zip(terminals, cases):
+                with self.subTest(width=width, height=height):
+                    step(terminal, note, whole)
+
+        def opened(terminal, note, whole):
+            text = terminal.after_keys(lambda text: "↓" in text, "the sign that there is more below")
+            self.assertNotIn("↑", text)
+            if whole:
+                self.assertIn("line 1", text)
+            if note:
+                self.assertRegex(text, r"\b1-\d+( of |/)61\b")
+
+        def at_the_end(terminal, note, whole):
+            text = terminal.after_keys(lambda text: "↑" in text, "the sign that there is more above")
+            self.assertNotIn("↓", text, "the end of the text shows")
+            if whole:
+                self.assertIn("the end", text)
+            if note:
+                self.assertRegex(text, r"\b\d+-61( of |/)61\b")
+
+        each(lambda terminal, *_: terminal.settled(lambda text: terminal.written() > 0, "the fault program's window"))
+        each(lambda terminal, *_: terminal.keys("Tab", "Tab", "Tab", "Tab", "Tab", "Enter"))
+        each(opened)
+        each(lambda terminal, *_: terminal.keys("End"))
+        each(at_the_end)
+        each(lambda terminal, *_: terminal.keys("Home"))
+        each(lambda terminal, *_: terminal.after_keys(lambda text: "↓" in text and "↑" not in text,
+                                                      "the start of the text"))
+        each(lambda terminal, *_: terminal.keys("Enter"))
+        each(lambda terminal, *_: terminal.after_keys(lambda text: "↓" not in text, "the message to close"))
+        each(lambda terminal, *_: terminal.keys("C-q"))
+        each(lambda terminal, *_: self.assertEqual(terminal.status(), 0))
 
     def test_without_colour_the_focus_and_frames_still_show(self):
         terminal = self.start(env={"NO_COLOR": "1"})
