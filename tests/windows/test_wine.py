@@ -8,8 +8,9 @@ import tempfile
 import time
 import unittest
 
-from wineharness import ARRAYS_EXE, FAULT_APP, WineDesktop, WineProgram, settle, wait_until
-from xharness import X_CLOSE
+from harness.programs import X_CLOSE
+from harness.waiting import wait_until
+from wineharness import ARRAYS_EXE, FAULT_APP, FAULT_FORM, WineDesktop, WineProgram, settle
 
 ONE_D = "tablica:\n0 1 2 3 4 "
 TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
@@ -163,7 +164,7 @@ class Commands(WineTest):
         self.assertLessEqual(abs((y + h / 2) - (wy + wh / 2)), 1, message)
         program.take_messages(3)
 
-        faults = self.start(FAULT_APP, main_title="Faults", title="fault_app")
+        faults = self.start(FAULT_APP, form=FAULT_FORM, title="fault_app")
         faults.click(550, 25)
         faults.wait_message()
         [tall] = faults.message_windows()
@@ -177,7 +178,7 @@ class Commands(WineTest):
         self.assertEqual(self.take(faults, 1), [expected])
 
     def test_a_word_wider_than_the_screen_is_broken_across_lines_and_kept_whole(self):
-        program = self.start(FAULT_APP, main_title="Faults", title="fault_app")
+        program = self.start(FAULT_APP, form=FAULT_FORM, title="fault_app")
         program.click(69, 28)  # a one-line message first, for the height of a line
         line = program.message_window()
         [one_line] = [inner for child in line["children"] for inner in child["grandchildren"]]
@@ -283,7 +284,8 @@ class WindowAt96(WineTest):
 
 class Faults(WineTest):
     def start_faults(self, *args):
-        return self.start(FAULT_APP, args=args, main_title="Faults" if not args else None, title="fault_app")
+        return self.start(FAULT_APP, args=args, form=FAULT_FORM, main_title=... if not args else None,
+                          title="fault_app")
 
     def assert_error_box(self, program, text):
         [box] = wait_until(lambda: program.message_windows(), what="the error box")
