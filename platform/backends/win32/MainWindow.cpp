@@ -31,14 +31,26 @@ bool ModifierDown() { return GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU)
 
 MainWindow::MainWindow(const WindowLayout& layout, const wchar_t* window_class, int pixels_per_inch)
     : layout_(layout), pixels_per_inch_(pixels_per_inch) {
+  try {
+    Create(window_class);
+  } catch (...) {
+    // No destructor runs for a half-made object: its window must not outlive it.
+    Destroy();
+    if (font_ != nullptr) DeleteObject(font_);
+    throw;
+  }
+}
+
+void MainWindow::Create(const wchar_t* window_class) {
+  const WindowLayout& layout = layout_;
   const RECT client{layout.left, layout.top, layout.left + layout.width, layout.top + layout.height};
-  const RECT frame = DpiSupport::FrameAround(client, kStyle, kExStyle, pixels_per_inch);
+  const RECT frame = DpiSupport::FrameAround(client, kStyle, kExStyle, pixels_per_inch_);
   // The window's own corner at the form's Left and Top; the client area takes the layout's size.
   window_ = CreateWindowExW(kExStyle, window_class, Widen(layout.caption).c_str(), kStyle, layout.left, layout.top,
                             frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                             GetModuleHandleW(nullptr), this);
-  PendingException::Rethrow();
   if (window_ == nullptr) ThrowLastError("Cannot create the window \"" + layout.caption + "\"");
+  PendingException::Rethrow();
 
   for (std::size_t i = 0; i < layout_.buttons.size(); ++i) {
     // Created in tab order: the dialog keyboard moves through them in that order.
@@ -53,7 +65,8 @@ MainWindow::MainWindow(const WindowLayout& layout, const wchar_t* window_class, 
   // another one, and the window then takes the size the layout has there.
   const int actual = DpiSupport::ForWindow(window_);
   if (actual != pixels_per_inch_) {
-    const RECT client_there{0, 0, Scale(layout.width, actual, pixels_per_inch_), Scale(layout.height, actual, pixels_per_inch_)};
+    const RECT client_there{0, 0, Scale(layout.width, actual, pixels_per_inch_),
+                            Scale(layout.height, actual, pixels_per_inch_)};
     const RECT frame_there = DpiSupport::FrameAround(client_there, kStyle, kExStyle, actual);
     SetWindowPos(window_, nullptr, 0, 0, frame_there.right - frame_there.left, frame_there.bottom - frame_there.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

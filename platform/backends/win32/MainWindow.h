@@ -36,6 +36,7 @@ class MainWindow {
   void FollowFocus() noexcept;
 
  private:
+  void Create(const wchar_t* window_class);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   // Buttons and font at `pixels_per_inch`, from the layout made for pixels_per_inch_.
   void Arrange(int pixels_per_inch);

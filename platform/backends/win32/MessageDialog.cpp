@@ -53,12 +53,23 @@ MessageDialog::MessageDialog(const Classes& classes, const std::wstring& title, 
     : utf8_(text), text_(WithCrLf(Widen(text))), kind_(kind), owner_(owner) {
   for (const WPARAM key : kDismissKeys)
     if (Down(static_cast<int>(key))) held_keys_.push_back(key);
+  try {
+    Create(classes, title);
+  } catch (...) {
+    // No destructor runs for a half-made object: its windows must not outlive it.
+    Release();
+    throw;
+  }
+}
 
+void MessageDialog::Create(const Classes& classes, const std::wstring& title) {
+  const HWND owner = owner_;
+  const MessageKind kind = kind_;
   HINSTANCE module = GetModuleHandleW(nullptr);
   window_ = CreateWindowExW(kExStyle | (owner == nullptr ? WS_EX_APPWINDOW : 0), classes.dialog, title.c_str(), kStyle,
                             CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, owner, nullptr, module, this);
-  PendingException::Rethrow();
   if (window_ == nullptr) ThrowLastError("Cannot create the message window");
+  PendingException::Rethrow();
   // Every part is a child of the message window, which destroys them with it.
   if (kind == MessageKind::kError) {
     mark_ = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON | SS_REALSIZECONTROL, 0, 0, 0, 0,
@@ -67,8 +78,8 @@ MessageDialog::MessageDialog(const Classes& classes, const std::wstring& title, 
   }
   pane_ = CreateWindowExW(0, classes.pane, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, window_,
                           nullptr, module, this);
-  PendingException::Rethrow();
   if (pane_ == nullptr) ThrowLastError("Cannot create the message's text frame");
+  PendingException::Rethrow();
   // Drawn by the frame, in the lines it was measured in; its window text is the message.
   text_view_ = CreateWindowExW(0, L"STATIC", text_.c_str(), WS_CHILD | WS_VISIBLE | SS_OWNERDRAW | SS_NOPREFIX, 0, 0,
                                0, 0, pane_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTextId)), module, nullptr);
@@ -83,16 +94,22 @@ MessageDialog::MessageDialog(const Classes& classes, const std::wstring& title, 
   PendingException::Rethrow();
 }
 
-MessageDialog::~MessageDialog() {
+MessageDialog::~MessageDialog() { Release(); }
+
+void MessageDialog::Release() noexcept {
   // The owner is enabled again before the message goes, so that it is the window activated
   // next, as after the system's own dialogs.
   if (owner_ != nullptr && owner_was_enabled_) EnableWindow(owner_, TRUE);
+  owner_was_enabled_ = false;
   if (window_ != nullptr) {
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     if (pane_ != nullptr) SetWindowLongPtrW(pane_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
+    window_ = nullptr;
+    pane_ = nullptr;
   }
   if (font_ != nullptr) DeleteObject(font_);
+  font_ = nullptr;
 }
 
 void MessageDialog::Arrange(int pixels_per_inch, const RECT* suggested) {
@@ -125,8 +142,20 @@ void MessageDialog::Arrange(int pixels_per_inch, const RECT* suggested) {
   const int mark = error ? px(32) : 0;
   const int mark_gap = error ? margin : 0;
 
-  HDC dc = GetDC(window_);
-  const HGDIOBJ previous = SelectObject(dc, font_);
+  // The window's device context, with the message font, for as long as the text is measured.
+  struct MeasuringContext {
+    HWND window;
+    HDC dc;
+    HGDIOBJ previous;
+    MeasuringContext(HWND w, HFONT font) : window(w), dc(GetDC(w)), previous(SelectObject(dc, font)) {}
+    ~MeasuringContext() {
+      SelectObject(dc, previous);
+      ReleaseDC(window, dc);
+    }
+    MeasuringContext(const MeasuringContext&) = delete;
+    MeasuringContext& operator=(const MeasuringContext&) = delete;
+  } context(window_, font_);
+  HDC dc = context.dc;
   TEXTMETRICW text_metrics{};
   GetTextMetricsW(dc, &text_metrics);
   line_height_ = std::max(1, static_cast<int>(text_metrics.tmHeight + text_metrics.tmExternalLeading));
@@ -144,8 +173,6 @@ void MessageDialog::Arrange(int pixels_per_inch, const RECT* suggested) {
     lines_.push_back(Widen(line));
     text_w = std::max(text_w, measure(line) + 1);
   }
-  SelectObject(dc, previous);
-  ReleaseDC(window_, dc);
   text_height_ = std::max(line_height_, static_cast<int>(lines_.size()) * line_height_);
 
   const int content_w = std::max({text_w + mark + mark_gap, button_w, px(160)});

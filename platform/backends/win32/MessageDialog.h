@@ -39,6 +39,9 @@ class MessageDialog {
   static LRESULT CALLBACK PaneProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
  private:
+  void Create(const Classes& classes, const std::wstring& title);
+  // Gives back what it holds: the owner's input, the windows, the font. Safe to call again.
+  void Release() noexcept;
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT HandlePane(UINT message, WPARAM wparam, LPARAM lparam);
   // Sizes, font and place at `pixels_per_inch`; at `suggested` when the system moved it to
