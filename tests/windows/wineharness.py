@@ -80,7 +80,13 @@ class WineProgram(Program):
                  window_class=None):
         self.window_class = window_class or title.lower()
         self.main_frame = None
-        super().__init__(desktop, WINE_RUN, (exe, *args), form=form, main_title=main_title, title=title)
+        # Generous deadlines: the first program of a fresh prefix builds Wine's font cache, and
+        # the machine may be busy. Waiting ends as soon as the window is there.
+        super().__init__(desktop, WINE_RUN, (exe, *args), form=form, main_title=main_title, title=title,
+                         main_timeout=30.0)
+
+    def wait_message(self, timeout=20.0):
+        return super().wait_message(timeout)
 
     def click(self, x_or_button, y=None, window=None):
         """A click on a button of the main window by its name, or at (x, y) of the client area of
