@@ -43,13 +43,19 @@ class Setup(unittest.TestCase):
         return found
 
     def registry(self, key):
-        """The key and everything under it, as reg.exe exports it."""
+        """The key and everything under it, as reg.exe exports it, section by section; Wine's
+        own settings left out (Software\\Wine), which Wine itself rewrites as programs run."""
         path = os.path.join(os.environ["WINEPREFIX"], "export.reg")
         self.desktop.wine("reg", "export", key, path, "/y")
         with open(path, "rb") as exported:
             text = exported.read().decode("utf-16")
         os.remove(path)
-        return text
+        sections = {}
+        for section in re.split(r"\r?\n(?=\[)", text)[1:]:
+            header, _, body = section.partition("\n")
+            if not re.match(r"^\[HKEY_[A-Z_]+\\Software\\Wine(\\|\])", header):
+                sections[header.strip()] = body
+        return sections
 
     def uninstall_values(self):
         """The values of the uninstall key, or None when it is not there."""
