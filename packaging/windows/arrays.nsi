@@ -43,6 +43,7 @@ VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "FileDescription" "arrays ${VERSION} setup"
 VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "© ${PUBLISHER}"
 VIAddVersionKey /LANG=1033 "OriginalFilename" "arrays-${VERSION}-setup.exe"
 
 !include "MUI2.nsh"
@@ -54,11 +55,11 @@ VIAddVersionKey /LANG=1033 "OriginalFilename" "arrays-${VERSION}-setup.exe"
 !define MUI_ABORTWARNING
 
 !define MUI_WELCOMEPAGE_TITLE "arrays ${VERSION}"
-!define MUI_WELCOMEPAGE_TEXT "Setup puts arrays into the Program Files folder and adds it to the Start menu, for every user of this computer.$\r$\n$\r$\nIt asks for administrator rights only because the Program Files folder belongs to the whole computer; it changes nothing else on it. To run arrays without installing it, use the portable zip, arrays-${VERSION}-win32.zip, instead.$\r$\n$\r$\narrays can be removed again from the list of installed programs.$\r$\n$\r$\n$_CLICK"
+!define MUI_WELCOMEPAGE_TEXT "Setup puts arrays into the Program Files folder and adds it to the Start menu and to the list of installed programs, from which it can be removed again, for every user of this computer.$\r$\n$\r$\nIt asks for administrator rights for that reason alone: the Program Files folder belongs to the whole computer.$\r$\n$\r$\nTo run arrays without installing it, use the portable zip, arrays-${VERSION}-win32.zip, instead.$\r$\n$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
-!define MUI_FINISHPAGE_TEXT "arrays is installed: start it from the Start menu.$\r$\n$\r$\n$_CLICK"
+!define MUI_FINISHPAGE_TEXT "arrays is installed: start it from the Start menu.$\r$\n$\r$\nClick Finish to close Setup."
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM

@@ -4,6 +4,9 @@
 //   install_probe version FILE        the version resource's strings and fixed file version
 //   install_probe icon FILE           the images of the file's first icon group: size, colours
 //                                     and a checksum of each image's bytes
+//   install_probe manifest FILE       the file's application manifest, as it is
+//   install_probe texts CAPTION       the text of every control in the top-level window with
+//                                     that caption, one "text=" line each, line breaks as \n
 //   install_probe folders             the 32-bit Program Files folder and the Start menu's
 //                                     programs of every user
 //   install_probe run COMMAND-LINE    starts a command line as Windows' own list of programs
@@ -181,6 +184,37 @@ int Icon(const std::wstring& file) {
   return 0;
 }
 
+int Manifest(const std::wstring& file) {
+  HMODULE module = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!module) return Fail("cannot open the resources of", file, HRESULT_FROM_WIN32(GetLastError()));
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  const auto* text = found ? static_cast<const char*>(LockResource(LoadResource(module, found))) : nullptr;
+  if (!text) { FreeLibrary(module); return Fail("no application manifest in", file, E_FAIL); }
+  std::fwrite(text, 1, SizeofResource(module, found), stdout);
+  FreeLibrary(module);
+  return 0;
+}
+
+// One line per control: its line breaks are written as \n.
+BOOL CALLBACK PrintText(HWND control, LPARAM) {
+  wchar_t text[4096];
+  if (GetWindowTextW(control, text, 4096) <= 0) return TRUE;
+  std::wstring line;
+  for (const wchar_t* c = text; *c; ++c) {
+    if (*c == L'\n') line += L"\\n";
+    else if (*c != L'\r') line += *c;
+  }
+  Print("text", line);
+  return TRUE;
+}
+
+int Texts(const std::wstring& caption) {
+  HWND window = FindWindowW(nullptr, caption.c_str());
+  if (!window) return Fail("no top-level window captioned", caption, HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+  EnumChildWindows(window, PrintText, 0);
+  return 0;
+}
+
 int Folders() {
   const struct { const char* key; int id; } folders[] = {
       {"program_files_x86", CSIDL_PROGRAM_FILESX86}, {"common_programs", CSIDL_COMMON_PROGRAMS}};
@@ -231,9 +265,11 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"shortcut") return Shortcut(argv[2]);
   if (argc == 3 && std::wstring(argv[1]) == L"version") return Version(argv[2]);
   if (argc == 3 && std::wstring(argv[1]) == L"icon") return Icon(argv[2]);
+  if (argc == 3 && std::wstring(argv[1]) == L"manifest") return Manifest(argv[2]);
+  if (argc == 3 && std::wstring(argv[1]) == L"texts") return Texts(argv[2]);
   if (argc == 2 && std::wstring(argv[1]) == L"folders") return Folders();
   if (argc == 3 && std::wstring(argv[1]) == L"run") return Run(argv[2]);
   if (argc == 3 && std::wstring(argv[1]) == L"window") return Window(argv[2]);
-  std::fprintf(stderr, "usage: install_probe shortcut FILE.lnk | version FILE | icon FILE | folders | run COMMAND-LINE | window CAPTION\n");
+  std::fprintf(stderr, "usage: install_probe shortcut FILE.lnk | version FILE | icon FILE | manifest FILE | texts CAPTION | folders | run COMMAND-LINE | window CAPTION\n");
   return 2;
 }

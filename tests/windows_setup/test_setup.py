@@ -48,6 +48,13 @@ def wine(*command, timeout=120):
     return run("wine", *command, timeout=timeout)
 
 
+def run_output(result):
+    status, output = result
+    if status != 0:
+        raise AssertionError(f"status {status}: {output.strip()}")
+    return output
+
+
 def probe(*command):
     """The key=value lines install_probe prints, as a dict; fails with what it said."""
     status, output = wine(PROBE, *command)
@@ -183,6 +190,24 @@ class SetupProgram(unittest.TestCase):
         self.assertEqual(program["images"], "1")
         self.assertRegex(program["image"], r"^32x32 ")
         self.assertEqual((setup["images"], setup["image"]), (program["images"], program["image"]))
+
+    def test_setup_asks_for_administrator_rights_and_its_first_page_says_why(self):
+        manifest = run_output(wine(PROBE, "manifest", SETUP))
+        self.assertIn('<requestedExecutionLevel level="requireAdministrator" uiAccess="false"/>', manifest)
+        setup = subprocess.Popen(["wine", SETUP], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(setup.wait, 30)
+        self.addCleanup(wine, "taskkill", "/f", "/im", os.path.basename(SETUP))
+        texts = wait_until(lambda: self._texts("arrays Setup"), timeout=30, what="the window 'arrays Setup'")
+        self.assertIn("It asks for administrator rights for that reason alone: the Program Files folder "
+                      "belongs to the whole computer.", "\n".join(texts))
+
+    @staticmethod
+    def _texts(caption):
+        status, output = wine(PROBE, "texts", caption)
+        texts = [line[len("text="):].replace("\\n", "\n") for line in output.splitlines() if line.startswith("text=")]
+        # The page is there once its text is.
+        return texts if status == 0 and any("Setup puts arrays" in text for text in texts) else None
 
     def test_setup_carries_the_version_information(self):
         info = probe("version", SETUP)
