@@ -13,7 +13,7 @@ import time
 ARRAYS = os.environ.get("ARRAYS_BIN", "../../build/app/arrays")
 FAULT_APP = os.environ.get("FAULT_APP", "../../build/tests/fault_app")
 ALLOC_PROBE = os.environ.get("ALLOC_PROBE", "../../build/tests/alloc_probe")
-X_CLOSE = os.environ.get("X_CLOSE", "../../build/tests/x_close")
+X_CLOSE = os.environ.get("X_CLOSE", "../../build/tests/xdrive/x_close")
 
 
 def wait_until(condition, timeout=10.0, what="condition"):
@@ -27,20 +27,12 @@ def wait_until(condition, timeout=10.0, what="condition"):
         time.sleep(0.02)
 
 
-class XServer:
-    def __init__(self, dpi=120, width=1280, height=1024):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-             "-dpi", str(dpi), "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as reader:
-            number = reader.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
-        self.env = dict(os.environ, DISPLAY=self.display)
+class XDisplay:
+    """An X display that is there already (DISPLAY), read and driven from outside."""
+
+    def __init__(self, display, env=None):
+        self.display = display
+        self.env = dict(env if env is not None else os.environ, DISPLAY=display)
 
     def run(self, *command, check=True):
         result = subprocess.run(list(command), env=self.env, capture_output=True, text=True, timeout=30)
@@ -82,6 +74,24 @@ class XServer:
         if numbers:  # every value as a number, not xprop's picture of an icon
             return self.run("xprop", "-id", str(window), "-notype", "-f", name, "32c", " $0+", name)
         return self.run("xprop", "-id", str(window), name)
+
+
+
+class XServer(XDisplay):
+    """An Xvfb of the test's own, on a free display number."""
+
+    def __init__(self, dpi=120, width=1280, height=1024):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+             "-dpi", str(dpi), "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as reader:
+            number = reader.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        super().__init__(":" + number)
 
     def stop(self):
         if self.process.poll() is None:
