@@ -18,8 +18,8 @@ import time
 import unittest
 import zipfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
-from xharness import wait_until  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows"))
+from wineharness import WineDesktop, WineProgram, wait_until  # noqa: E402  (after the path above)
 
 SETUP = os.environ.get("ARRAYS_SETUP", "")
 ZIP = os.environ.get("ARRAYS_ZIP", "")
@@ -171,6 +171,12 @@ def uninstall(command, folder):
     return status, output
 
 
+def program_behind(caption):
+    """The program file, as Windows names it, of the window with that caption, or None."""
+    status, output = wine(PROBE, "window", caption)
+    return output.strip().partition("=")[2] if status == 0 else None
+
+
 def need_session(test):
     for name, value in [("ARRAYS_SETUP", SETUP), ("ARRAYS_EXE", PROGRAM), ("INSTALL_PROBE", PROBE),
                         ("ARRAYS_VERSION", VERSION), ("WINEPREFIX", os.environ.get("WINEPREFIX"))]:
@@ -275,14 +281,19 @@ class SilentInstall(unittest.TestCase):
         # As a click on the Start-menu entry does: the shell opens the shortcut.
         status, output = wine("start", self.shortcut)
         self.assertEqual(status, 0, output)
+        self.addCleanup(wait_until, lambda: program_behind("Form1") is None, 30, "the program to end")
         self.addCleanup(wine, "taskkill", "/f", "/im", "arrays.exe")
-        shown = wait_until(lambda: self._program_behind("Form1"), timeout=30, what="the window Form1")
+        shown = wait_until(lambda: program_behind("Form1"), timeout=30, what="the window Form1")
         self.assertEqual(shown, program)
 
-    @staticmethod
-    def _program_behind(caption):
-        status, output = wine(PROBE, "window", caption)
-        return output.strip().partition("=")[2] if status == 0 else None
+    def test_the_installed_program_runs_from_its_folder_and_button1_shows_its_three_messages(self):
+        program = WineProgram(WineDesktop(), exe=self.folder + "\\arrays.exe")
+        self.addCleanup(program.kill)
+        self.assertEqual(program_behind("Form1"), self.folder + "\\arrays.exe")
+        program.click(69, 28)  # Button1: 75 by 25 at (32, 16), at 120 pixels per inch
+        self.assertEqual(program.take_messages(3), ["tablica:\n0 1 2 3 4 "] * 3)
+        program.assert_no_message(settle=0.8)
+        self.assertEqual(program.close(), 0)
 
 
 class SilentUninstall(unittest.TestCase):
