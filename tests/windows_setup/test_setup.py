@@ -14,7 +14,6 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import zipfile
 
@@ -98,7 +97,7 @@ def read_registry(root):
     return values, keys
 
 
-def value_text(name, raw):
+def value_text(raw):
     """A value of `reg export` as Python: a string, a number for a DWORD, the rest as it is."""
     if raw.startswith('"'):
         return re.sub(r"\\(.)", r"\1", raw[1:-1])
@@ -124,6 +123,7 @@ class Snapshot:
             self.keys |= keys
 
     def added_since(self, earlier):
+        """Files, keys and values (new or changed) that were not there in `earlier`."""
         return (sorted(self.files - earlier.files), sorted(self.keys - earlier.keys),
                 {k: v for k, v in self.values.items() if earlier.values.get(k) != v})
 
@@ -177,7 +177,7 @@ def program_behind(caption):
     return output.strip().partition("=")[2] if status == 0 else None
 
 
-def need_session(test):
+def need_session():
     for name, value in [("ARRAYS_SETUP", SETUP), ("ARRAYS_EXE", PROGRAM), ("INSTALL_PROBE", PROBE),
                         ("ARRAYS_VERSION", VERSION), ("WINEPREFIX", os.environ.get("WINEPREFIX"))]:
         if not value:
@@ -189,7 +189,7 @@ class SetupProgram(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        need_session(cls)
+        need_session()
 
     def test_setup_carries_the_programs_icon(self):
         setup, program = probe("icon", SETUP), probe("icon", PROGRAM)
@@ -233,7 +233,7 @@ class SilentInstall(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        need_session(cls)
+        need_session()
         cls.program_files, cls.start_menu = folders()
         cls.folder = cls.program_files + "\\arrays"
         cls.shortcut = cls.start_menu + "\\arrays.lnk"
@@ -256,7 +256,7 @@ class SilentInstall(unittest.TestCase):
             self.assertTrue(installed.read() == packaged.read(), "the installed arrays.exe differs from the packaged one")
 
     def test_the_uninstall_entry_has_every_value_the_list_of_programs_shows(self):
-        entry = {name.strip('"'): value_text(name, raw) for (key, name), raw in self.after.values.items()
+        entry = {name.strip('"'): value_text(raw) for (key, name), raw in self.after.values.items()
                  if key == UNINSTALL_KEY.lower()}
         program = self.folder + "\\arrays.exe"
         uninstaller = self.folder + "\\uninstall.exe"
@@ -302,7 +302,7 @@ class SilentUninstall(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        need_session(cls)
+        need_session()
         program_files, _ = folders()
         cls.folder = program_files + "\\arrays"
         cls.before = Snapshot()
@@ -310,7 +310,7 @@ class SilentUninstall(unittest.TestCase):
         if status != 0:
             raise AssertionError(f"setup /S failed with status {status}: {output}")
         values, _ = read_registry("HKLM")
-        cls.command = value_text("", values[(UNINSTALL_KEY.lower(), '"QuietUninstallString"')])
+        cls.command = value_text(values[(UNINSTALL_KEY.lower(), '"QuietUninstallString"')])
         cls.status, cls.output = uninstall(cls.command, cls.folder)
         cls.uninstalled = Snapshot()
         cls.restart_status, cls.restart_output = run("wineboot", "--restart")
@@ -341,7 +341,7 @@ class UninstallKeepsWhatSetupDidNotMake(unittest.TestCase):
     """A file of the user's in the program's folder stays, and so does the folder that holds it."""
 
     def test_a_file_of_the_users_and_its_folder_stay(self):
-        need_session(self)
+        need_session()
         program_files, start_menu = folders()
         folder = program_files + "\\arrays"
         status, output = wine(SETUP, "/S")
