@@ -8,12 +8,14 @@ import tempfile
 import time
 import unittest
 
-from wineharness import ARRAYS_EXE, FAULT_APP, WineDesktop, WineProgram, settle, wait_until
-from xharness import X_CLOSE
+from harness.programs import X_CLOSE
+from harness.waiting import wait_until
+from wineharness import ARRAYS_EXE, FAULT_APP, FAULT_FORM, WineDesktop, WineProgram, settle
 
 ONE_D = "tablica:\n0 1 2 3 4 "
 TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
 WS_TABSTOP = 0x00010000
+WS_OVERLAPPEDWINDOW = 0x00CF0000  # caption, system menu, sizing frame, minimise and maximise boxes
 WS_VSCROLL = 0x00200000
 SS_ICON = 0x3
 SS_TYPEMASK = 0x1F
@@ -162,7 +164,7 @@ class Commands(WineTest):
         self.assertLessEqual(abs((y + h / 2) - (wy + wh / 2)), 1, message)
         program.take_messages(3)
 
-        faults = self.start(FAULT_APP, main_title="Faults", title="fault_app")
+        faults = self.start(FAULT_APP, form=FAULT_FORM, title="fault_app")
         faults.click(550, 25)
         faults.wait_message()
         [tall] = faults.message_windows()
@@ -174,6 +176,23 @@ class Commands(WineTest):
         expected = "".join(f"line {n}\n" for n in range(1, 61)) + "the end"
         self.assertEqual(faults.text_of(tall), crlf(expected))
         self.assertEqual(self.take(faults, 1), [expected])
+
+    def test_a_word_wider_than_the_screen_is_broken_across_lines_and_kept_whole(self):
+        program = self.start(FAULT_APP, form=FAULT_FORM, title="fault_app")
+        program.click(69, 28)  # a one-line message first, for the height of a line
+        line = program.message_window()
+        [one_line] = [inner for child in line["children"] for inner in child["grandchildren"]]
+        self.take(program, 1)
+        program.click(650, 25)
+        wide = program.message_window()
+        wx, _, ww, _ = self.desktop.inspect()["work_area"]
+        x, _, w, _ = wide["window"]
+        self.assertGreaterEqual(x, wx)
+        self.assertLessEqual(x + w, wx + ww, "no wider than the work area")
+        [text] = [inner for child in wide["children"] for inner in child["grandchildren"]]
+        self.assertGreaterEqual(text["rect"][3], 3 * one_line["rect"][3], "the word takes several lines")
+        word = "".join(chr(ord("a") + i % 26) for i in range(400))
+        self.assertEqual(self.take(program, 1), [f"wide: {word} end"])
 
     def test_the_close_box_ends_the_program_with_status_0_and_escape_does_not(self):
         program = self.start()
@@ -212,6 +231,8 @@ class Window(WineTest):
         program = self.start()
         main = program.main_window()
         self.assertEqual(main["text"], "Form1")
+        self.assertEqual(main["style"] & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW,
+                         "resizable, minimisable and maximisable, with a close box")
         self.assertEqual(main["window"][:2], [200, 123], "the window's corner at the form's Left and Top")
         self.assertEqual(main["client"][2:], [435, 300], "the client area, at 120 pixels per inch")
         # Wine's X window is the whole window, where Windows puts it.
@@ -263,7 +284,8 @@ class WindowAt96(WineTest):
 
 class Faults(WineTest):
     def start_faults(self, *args):
-        return self.start(FAULT_APP, args=args, main_title="Faults" if not args else None, title="fault_app")
+        return self.start(FAULT_APP, args=args, form=FAULT_FORM, main_title=... if not args else None,
+                          title="fault_app")
 
     def assert_error_box(self, program, text):
         [box] = wait_until(lambda: program.message_windows(), what="the error box")

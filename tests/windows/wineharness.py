@@ -11,17 +11,18 @@ that reads other programs' windows as accessibility tools do.
 import json
 import os
 import subprocess
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
+from harness.layout import FAULT_FORM, UNIT1
+from harness.programs import SOURCE_DIR
+from harness.waiting import wait_until
+from harness.x11 import Program, XDisplay
 
-from xharness import Program, XDisplay, wait_until  # noqa: E402  (after the path above)
-
-WINE_RUN = os.environ.get("WINE_RUN", "../../scripts/wine-run.sh")
-ARRAYS_EXE = os.environ.get("ARRAYS_EXE", "../../build-windows/windows/arrays.exe")
-FAULT_APP = os.environ.get("FAULT_APP", "../../build-windows/tests/fault_app.exe")
-WININSPECT = os.environ.get("WININSPECT", "../../build-windows/tests/wininspect.exe")
+BUILD_DIR = os.environ.get("ARRAYS_WINDOWS_BUILD_DIR", os.path.join(SOURCE_DIR, "build-windows"))
+WINE_RUN = os.environ.get("WINE_RUN", os.path.join(SOURCE_DIR, "scripts", "wine-run.sh"))
+ARRAYS_EXE = os.environ.get("ARRAYS_EXE", os.path.join(BUILD_DIR, "windows", "arrays.exe"))
+FAULT_APP = os.environ.get("FAULT_APP", os.path.join(BUILD_DIR, "tests", "fault_app.exe"))
+WININSPECT = os.environ.get("WININSPECT", os.path.join(BUILD_DIR, "tests", "wininspect.exe"))
 
 
 class WineDesktop(XDisplay):
@@ -30,7 +31,7 @@ class WineDesktop(XDisplay):
     def __init__(self):
         if "DISPLAY" not in os.environ or "WINEPREFIX" not in os.environ:
             raise RuntimeError("no Wine session: run the tests with scripts/wine-session.sh BUILD-DIR ctest ...")
-        super().__init__(os.environ["DISPLAY"])
+        super().__init__(os.environ["DISPLAY"], dpi=120)
 
     def wine(self, *command, check=True):
         result = subprocess.run([WINE_RUN, *command], env=self.env, capture_output=True, text=True, timeout=60,
@@ -57,6 +58,7 @@ class WineDesktop(XDisplay):
         """LogPixels in the prefix's registry: what programs started from now on see."""
         self.wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
                   "/d", str(dpi), "/f")
+        self.dpi = dpi
 
 
 class WineProgram(Program):
@@ -66,15 +68,20 @@ class WineProgram(Program):
     the class "<window_class> message".
     """
 
-    def __init__(self, desktop, exe=ARRAYS_EXE, args=(), main_title="Form1", title="arrays", window_class=None):
+    def __init__(self, desktop, exe=ARRAYS_EXE, args=(), form=UNIT1, main_title=..., title="arrays",
+                 window_class=None):
         self.window_class = window_class or title.lower()
         self.main_frame = None
-        super().__init__(desktop, WINE_RUN, (exe, *args), main_title=main_title, title=title)
+        super().__init__(desktop, WINE_RUN, (exe, *args), form=form, main_title=main_title, title=title)
 
-    def click(self, x, y, window=None):
-        """A click at (x, y) of the client area of `window` (the main window by default), as
-        Windows measures it. Wine draws the caption and frame itself, inside the X window, so
-        the client area starts that far in."""
+    def click(self, x_or_button, y=None, window=None):
+        """A click on a button of the main window by its name, or at (x, y) of the client area of
+        `window` (the main window by default), as Windows measures it. Wine draws the caption and
+        frame itself, inside the X window, so the client area starts that far in."""
+        if y is None:
+            x, y = self.button(x_or_button).centre
+        else:
+            x = x_or_button
         if window is None:
             if self.main_frame is None:  # the frame's size stays: read once
                 self.main_frame = self.frame_of(self.main_window())

@@ -138,8 +138,14 @@ std::string Describe(HWND window) {
            ", \"visible\": " + (IsWindowVisible(child) ? "true" : "false") + ", \"grandchildren\": [";
     bool first_grandchild = true;
     for (HWND inner = GetWindow(child, GW_CHILD); inner != nullptr; inner = GetWindow(inner, GW_HWNDNEXT)) {
+      RECT inner_area{};
+      GetWindowRect(inner, &inner_area);
+      POINT inner_corner{inner_area.left, inner_area.top};
+      ScreenToClient(child, &inner_corner);
       out += std::string(first_grandchild ? "" : ", ") + "{\"class\": " + Quote(ClassOf(inner)) +
-             ", \"text\": " + Quote(TextOf(inner)) + ", \"style\": " + std::to_string(GetWindowLongW(inner, GWL_STYLE)) + "}";
+             ", \"text\": " + Quote(TextOf(inner)) +
+             ", \"rect\": " + Rect(inner_corner.x, inner_corner.y, inner_area.right - inner_area.left, inner_area.bottom - inner_area.top) +
+             ", \"style\": " + std::to_string(GetWindowLongW(inner, GWL_STYLE)) + "}";
       first_grandchild = false;
     }
     out += "]}";

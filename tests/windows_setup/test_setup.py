@@ -17,8 +17,10 @@ import tempfile
 import unittest
 import zipfile
 
+from harness.waiting import wait_until
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows"))
-from wineharness import WineDesktop, WineProgram, wait_until  # noqa: E402  (after the path above)
+from wineharness import WineDesktop, WineProgram  # noqa: E402  (after the path above)
 
 SETUP = os.environ.get("ARRAYS_SETUP", "")
 ZIP = os.environ.get("ARRAYS_ZIP", "")
@@ -290,7 +292,7 @@ class SilentInstall(unittest.TestCase):
         program = WineProgram(WineDesktop(), exe=self.folder + "\\arrays.exe")
         self.addCleanup(program.kill)
         self.assertEqual(program_behind("Form1"), self.folder + "\\arrays.exe")
-        program.click(69, 28)  # Button1: 75 by 25 at (32, 16), at 120 pixels per inch
+        program.click("Button1")
         self.assertEqual(program.take_messages(3), ["tablica:\n0 1 2 3 4 "] * 3)
         program.assert_no_message(settle=0.8)
         self.assertEqual(program.close(), 0)

@@ -8,15 +8,13 @@
 #include "SystemError.h"
 #include "WideText.h"
 #include "platform/EOutOfMemory.h"
+#include "platform/seam/TextLayout.h"
 
 namespace platform {
 namespace {
 
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME;
-// How the text is measured and drawn: the same flags for both, so that it takes the lines it
-// was measured for. DT_EDITCONTROL breaks a word longer than a line instead of cutting it off.
-constexpr UINT kTextFormat = DT_LEFT | DT_WORDBREAK | DT_EDITCONTROL | DT_EXPANDTABS | DT_NOPREFIX;
 constexpr WPARAM kDismissKeys[] = {VK_RETURN, VK_SPACE, VK_ESCAPE};
 constexpr int kTextId = 1;
 
@@ -52,7 +50,7 @@ class OpenClipboardScope {
 
 MessageDialog::MessageDialog(const Classes& classes, const std::wstring& title, MessageKind kind,
                              const std::string& text, HWND owner)
-    : text_(WithCrLf(Widen(text))), kind_(kind), owner_(owner) {
+    : utf8_(text), text_(WithCrLf(Widen(text))), kind_(kind), owner_(owner) {
   for (const WPARAM key : kDismissKeys)
     if (Down(static_cast<int>(key))) held_keys_.push_back(key);
 
@@ -71,7 +69,7 @@ MessageDialog::MessageDialog(const Classes& classes, const std::wstring& title, 
                           nullptr, module, this);
   PendingException::Rethrow();
   if (pane_ == nullptr) ThrowLastError("Cannot create the message's text frame");
-  // Drawn by the frame, with the flags it was measured with; its window text is the message.
+  // Drawn by the frame, in the lines it was measured in; its window text is the message.
   text_view_ = CreateWindowExW(0, L"STATIC", text_.c_str(), WS_CHILD | WS_VISIBLE | SS_OWNERDRAW | SS_NOPREFIX, 0, 0,
                                0, 0, pane_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTextId)), module, nullptr);
   if (text_view_ == nullptr) ThrowLastError("Cannot create the message's text");
@@ -134,12 +132,21 @@ void MessageDialog::Arrange(int pixels_per_inch, const RECT* suggested) {
   line_height_ = std::max(1, static_cast<int>(text_metrics.tmHeight + text_metrics.tmExternalLeading));
   const int max_text_w =
       std::max(px(200), std::min(work_w - frame_w - 2 * margin - mark - mark_gap - px(24), std::max(px(480), work_w / 2)));
-  RECT measured{0, 0, max_text_w, 0};
-  DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &measured, DT_CALCRECT | kTextFormat);
+  const auto measure = [dc](std::string_view piece) {
+    const std::wstring wide = Widen(piece);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  lines_.clear();
+  int text_w = 1;
+  for (const std::string_view line : WrapText(utf8_, max_text_w, measure)) {
+    lines_.push_back(Widen(line));
+    text_w = std::max(text_w, measure(line) + 1);
+  }
   SelectObject(dc, previous);
   ReleaseDC(window_, dc);
-  const int text_w = std::max(1, static_cast<int>(measured.right - measured.left) + 1);
-  text_height_ = std::max(line_height_, static_cast<int>(measured.bottom - measured.top));
+  text_height_ = std::max(line_height_, static_cast<int>(lines_.size()) * line_height_);
 
   const int content_w = std::max({text_w + mark + mark_gap, button_w, px(160)});
   const int full_h = margin + std::max(text_height_, mark) + margin + button_h + margin;
@@ -343,8 +350,26 @@ LRESULT MessageDialog::HandlePane(UINT message, WPARAM wparam, LPARAM lparam) {
       SetBkMode(item.hDC, TRANSPARENT);
       SetTextColor(item.hDC, GetSysColor(COLOR_BTNTEXT));
       const HGDIOBJ previous = SelectObject(item.hDC, font_);
-      RECT area = item.rcItem;
-      DrawTextW(item.hDC, text_.c_str(), static_cast<int>(text_.size()), &area, kTextFormat);
+      // Only the lines in view: a text may be far taller than the screen.
+      RECT visible{};
+      GetClipBox(item.hDC, &visible);
+      const int first = std::max(0, static_cast<int>((visible.top - item.rcItem.top) / line_height_));
+      const int last = std::min(static_cast<int>(lines_.size()), static_cast<int>((visible.bottom - item.rcItem.top) / line_height_) + 1);
+      std::vector<int> ends;
+      std::vector<int> advances;
+      for (int i = first; i < last; ++i) {
+        const std::wstring& line = lines_[static_cast<std::size_t>(i)];
+        const int length = static_cast<int>(line.size());
+        // Each character at the place it was measured at: drawn with the system's own
+        // advances, some implementations set text wider than they measure it.
+        ends.assign(line.size(), 0);
+        advances.assign(line.size(), 0);
+        SIZE size{};
+        GetTextExtentExPointW(item.hDC, line.c_str(), length, 0, nullptr, ends.data(), &size);
+        for (std::size_t c = 0; c < line.size(); ++c) advances[c] = ends[c] - (c > 0 ? ends[c - 1] : 0);
+        ExtTextOutW(item.hDC, item.rcItem.left, item.rcItem.top + i * line_height_, 0, nullptr, line.c_str(),
+                    static_cast<UINT>(length), advances.data());
+      }
       SelectObject(item.hDC, previous);
       return TRUE;
     }

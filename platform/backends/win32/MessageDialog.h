@@ -11,7 +11,8 @@ namespace platform {
 
 // A modal message, built from plain windows rather than the system's message box, which offers
 // no copying in every implementation: the text in a standard static control (its window text,
-// for screen readers and tools), word-wrapped, in the system's message font; an optional stop
+// for screen readers and tools), word-wrapped by the library's own rule (as in every backend)
+// and drawn line by line, in the system's message font; an optional stop
 // icon; one OK button. Centred in the work area of the monitor of the window it is for, capped
 // to that work area with the text scrolling. Enter, Space, Escape, the OK button and the close
 // box dismiss it, but not a key that was already down when it opened; Ctrl+C and Ctrl+Insert
@@ -49,7 +50,9 @@ class MessageDialog {
   void Copy() const;
   void ScrollTo(int position);
 
-  std::wstring text_;  // line feeds as CR LF
+  std::string utf8_;                // the text as it was given
+  std::wstring text_;               // the same in UTF-16, line feeds as CR LF
+  std::vector<std::wstring> lines_;  // as wrapped for the current font and width
   MessageKind kind_;
   HWND owner_;
   bool owner_was_enabled_ = false;
