@@ -7,9 +7,9 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libbenchmark-dev
   libfltk1.3-dev libx11-dev libxi-dev libxtst-dev libxft-dev libfontconfig-dev libncurses-dev
-  fonts-dejavu-core locales desktop-file-utils dpkg-dev
+  fonts-dejavu-core locales desktop-file-utils dpkg-dev nsis
   xvfb xdotool xclip x11-utils twm xfonts-base imagemagick tmux valgrind
-  g++-multilib g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev nsis
+  g++-multilib g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   wine wine32:i386 fonts-wine
 )
 

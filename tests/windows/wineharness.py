@@ -54,14 +54,6 @@ class WineDesktop(XDisplay):
     def resources(self, path):
         return json.loads(self.wine(WININSPECT, "resources", path))
 
-    def inspect_folders(self):
-        """Where the system's program folders are (Program Files, the Start menu's programs)."""
-        return json.loads(self.wine(WININSPECT, "folders"))
-
-    def shortcut(self, path):
-        """What the shortcut (.lnk) at `path` points at, as the shell reads it."""
-        return json.loads(self.wine(WININSPECT, "shortcut", path))
-
     def set_pixels_per_inch(self, dpi):
         """LogPixels in the prefix's registry: what programs started from now on see."""
         self.wine("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",

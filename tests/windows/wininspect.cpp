@@ -1,13 +1,10 @@
 // Reads what a Windows program shows, from outside it, the way accessibility tools and test
 // drivers do: its top-level windows with their class, text, place, state and icon and those of
-// their controls; the clipboard; the resources of an executable file; what a shortcut points at
-// and where the system's program folders are. Prints JSON, one document per command, for the
-// tests under Wine.
+// their controls; the clipboard; the resources of an executable file. Prints JSON, one document
+// per command, for the tests under Wine.
 //
-// Usage: wininspect windows | clipboard | resources FILE.exe | shortcut FILE.lnk | folders
+// Usage: wininspect windows | clipboard | resources FILE.exe
 #include <windows.h>
-#include <shlobj.h>
-#include <shobjidl.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -277,53 +274,6 @@ int PrintResources(const wchar_t* file) {
   return 0;
 }
 
-// What a shortcut points at, read through the shell's own link object.
-int PrintShortcut(const wchar_t* file) {
-  if (FAILED(CoInitialize(nullptr))) return 1;
-  IShellLinkW* link = nullptr;
-  IPersistFile* persist = nullptr;
-  int status = 1;
-  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                 reinterpret_cast<void**>(&link))) &&
-      SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) &&
-      SUCCEEDED(persist->Load(file, STGM_READ))) {
-    wchar_t target[MAX_PATH] = {};
-    wchar_t arguments[MAX_PATH] = {};
-    wchar_t icon[MAX_PATH] = {};
-    int icon_index = 0;
-    link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
-    link->GetArguments(arguments, MAX_PATH);
-    link->GetIconLocation(icon, MAX_PATH, &icon_index);
-    std::printf("{\"target\": %s, \"arguments\": %s, \"icon\": %s, \"icon_index\": %d}\n", Quote(target).c_str(),
-                Quote(arguments).c_str(), Quote(icon).c_str(), icon_index);
-    status = 0;
-  } else {
-    std::fprintf(stderr, "wininspect: cannot read the shortcut %s\n", Utf8(file).c_str());
-  }
-  if (persist != nullptr) persist->Release();
-  if (link != nullptr) link->Release();
-  CoUninitialize();
-  return status;
-}
-
-// The system's folders that programs install into.
-int PrintFolders() {
-  const struct {
-    const char* name;
-    int id;
-  } folders[] = {{"program_files", CSIDL_PROGRAM_FILES},
-                 {"common_programs", CSIDL_COMMON_PROGRAMS},
-                 {"programs", CSIDL_PROGRAMS}};
-  std::string out = "{";
-  for (const auto& folder : folders) {
-    wchar_t path[MAX_PATH] = {};
-    SHGetFolderPathW(nullptr, folder.id, nullptr, SHGFP_TYPE_CURRENT, path);
-    out += std::string(out.size() > 1 ? ", " : "") + "\"" + folder.name + "\": " + Quote(path);
-  }
-  std::printf("%s}\n", out.c_str());
-  return 0;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -331,8 +281,6 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"windows" && argc == 2) return ListWindows();
   if (command == L"clipboard" && argc == 2) return PrintClipboard();
   if (command == L"resources" && argc == 3) return PrintResources(argv[2]);
-  if (command == L"shortcut" && argc == 3) return PrintShortcut(argv[2]);
-  if (command == L"folders" && argc == 2) return PrintFolders();
-  std::fprintf(stderr, "usage: wininspect windows | clipboard | resources FILE.exe | shortcut FILE.lnk | folders\n");
+  std::fprintf(stderr, "usage: wininspect windows | clipboard | resources FILE.exe\n");
   return 2;
 }
