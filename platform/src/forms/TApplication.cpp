@@ -1,8 +1,10 @@
 #include "platform/TApplication.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <filesystem>
@@ -19,15 +21,30 @@
 
 namespace {
 
-// The program file's name cut at its first dot, every letter after the first in lower case.
+// The program file's name cut at its first dot (the whole name when that leaves nothing, as for
+// ".arrays"), every letter after the first in lower case.
 AnsiString ProgramTitle() {
   std::error_code error;
   std::string name = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
   if (error || name.empty()) name = program_invocation_short_name;
-  if (const std::size_t dot = name.find('.'); dot != std::string::npos) name.resize(dot);
+  if (const std::size_t dot = name.find('.'); dot != std::string::npos && dot > 0) name.resize(dot);
   for (std::size_t i = 1; i < name.size(); ++i)
     name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
   return AnsiString(name);
+}
+
+// A standard descriptor that the program was started without (`arrays 2>&-`) would be the
+// number the next open file or socket gets: the X connection, say, and a library's warning
+// meant for standard error would then go into the X protocol stream. /dev/null takes the place
+// of each one that is closed, before anything else is opened.
+void OpenClosedStandardDescriptors() noexcept {
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened == -1 || opened == descriptor) continue;  // the lowest free number: as a rule, this one
+    ::dup2(opened, descriptor);
+    ::close(opened);
+  }
 }
 
 TApplication application_instance;
@@ -75,6 +92,7 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
+  OpenClosedStandardDescriptors();
   std::setlocale(LC_ALL, "");
   platform::LoadDecimalSeparatorFromLocale();
   platform::InstallOutOfMemoryHandler();
