@@ -20,23 +20,27 @@ def attach(server, process, main_title="Form1", title="arrays"):
     return program
 
 
+def compile_locale(test_class, name, source):
+    """Compiles the locale `name` from `source` (UTF-8) into a folder of the class's own, so that
+    nothing on the machine changes; returns that folder, for LOCPATH."""
+    folder = tempfile.mkdtemp(prefix="arrays-locale-")
+    test_class.addClassCleanup(shutil.rmtree, folder)
+    subprocess.run(["localedef", "-i", source, "-f", "UTF-8", os.path.join(folder, name)],
+                   check=False, capture_output=True, timeout=60)
+    if not os.path.isdir(os.path.join(folder, name)):
+        raise RuntimeError(f"localedef did not make the locale {name} from {source}")
+    return folder
+
+
 class ClosedStandardDescriptors(unittest.TestCase):
     """Started with 0, 1 or 2 closed, the program works as ever. The locale is one the C library
     has and Xlib does not know, so that the toolkit writes a warning on standard error at start."""
 
     @classmethod
     def setUpClass(cls):
-        cls.locales = tempfile.mkdtemp(prefix="arrays-locale-")
-        subprocess.run(["localedef", "-i", "en_US", "-f", "UTF-8", os.path.join(cls.locales, "xx_XX.UTF-8")],
-                       check=False, capture_output=True, timeout=60)
-        if not os.path.isdir(os.path.join(cls.locales, "xx_XX.UTF-8")):
-            raise RuntimeError("localedef did not make the locale xx_XX.UTF-8")
+        cls.locales = compile_locale(cls, "xx_XX.UTF-8", "en_US")
         cls.server = XServer()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-        shutil.rmtree(cls.locales)
+        cls.addClassCleanup(cls.server.stop)
 
     def test_each_closed_descriptor_leaves_the_program_working(self):
         env = dict(self.server.env, LOCPATH=self.locales, LC_ALL="xx_XX.UTF-8")
@@ -51,6 +55,47 @@ class ClosedStandardDescriptors(unittest.TestCase):
                 self.assertEqual(process.wait(timeout=10), 0)
 
 
+class ScreenDensity(unittest.TestCase):
+    """Xft.dpi, read as a C-style number in any locale, counts when it is a plausible density
+    (72 to 480 once rounded) and gives 96 otherwise. The server's physical size says 120, which
+    Xft.dpi, once set, overrides."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.locales = compile_locale(cls, "de_DE.UTF-8", "de_DE")  # decimal comma
+        cls.server = XServer(dpi=120, width=1920, height=1280)
+        cls.addClassCleanup(cls.server.stop)
+
+    def main_window_size(self, setting, locale="C.UTF-8"):
+        self.server.run("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                        f"Xft.dpi:\t{setting}\n")
+        env = dict(self.server.env, LOCPATH=self.locales, LC_ALL=locale)
+        process = subprocess.Popen([ARRAYS], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        program = attach(self.server, process)
+        size = self.server.geometry(program.main)[2:]
+        self.server.run(X_CLOSE, str(program.main))
+        self.assertEqual(process.wait(timeout=10), 0)
+        self.assertEqual(process.stderr.read(), "")
+        process.stderr.close()
+        return size
+
+    def test_xft_dpi_counts_when_plausible_and_gives_96_otherwise(self):
+        # The main window is 348 by 240 at 96 pixels per inch.
+        sizes = {72: (261, 180), 96: (348, 240), 120: (435, 300), 144: (522, 360), 480: (1740, 1200)}
+        for setting, locale, density in [
+                ("144", "C.UTF-8", 144), ("119.6", "C.UTF-8", 120), ("119.6", "de_DE.UTF-8", 120),
+                (" 144 ", "de_DE.UTF-8", 144), ("72", "C.UTF-8", 72), ("71.6", "C.UTF-8", 72),
+                ("480", "C.UTF-8", 480), ("71.4", "C.UTF-8", 96), ("480.6", "C.UTF-8", 96),
+                ("0", "C.UTF-8", 96), ("-120", "C.UTF-8", 96), ("1", "C.UTF-8", 96), ("1000", "C.UTF-8", 96),
+                ("10000", "C.UTF-8", 96), ("1e10", "C.UTF-8", 96), ("inf", "C.UTF-8", 96),
+                ("-inf", "C.UTF-8", 96), ("nan", "C.UTF-8", 96), ("abc", "C.UTF-8", 96),
+                ("120abc", "C.UTF-8", 96), ("119,6", "de_DE.UTF-8", 96), ("0x78", "C.UTF-8", 96)]:
+            with self.subTest(setting=setting, locale=locale):
+                self.assertEqual(self.main_window_size(setting, locale), sizes[density])
+
+
 class ProgramFileName(unittest.TestCase):
     """The title is the file name cut at its first dot, or the whole name when that leaves
     nothing; it captions the messages and starts each error line."""
@@ -58,10 +103,7 @@ class ProgramFileName(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.server = XServer()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
+        cls.addClassCleanup(cls.server.stop)
 
     def test_a_name_that_starts_with_a_dot_is_the_title_whole(self):
         folder = tempfile.mkdtemp(prefix="arrays-name-")
