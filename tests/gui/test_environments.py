@@ -9,6 +9,8 @@ import unittest
 
 from xharness import ARRAYS, X_CLOSE, Program, XServer, wait_until
 
+X_DESTROY = os.environ.get("X_DESTROY", "../../build/tests/x_destroy")
+ONE_D = "tablica:\n0 1 2 3 4 "
 TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
 
 
@@ -53,6 +55,69 @@ class ClosedStandardDescriptors(unittest.TestCase):
                 self.assertEqual(program.take_messages(1), [TWO_D])
                 self.server.run(X_CLOSE, str(program.main))
                 self.assertEqual(process.wait(timeout=10), 0)
+
+
+class ProtocolErrors(unittest.TestCase):
+    """An X protocol error on a window the program no longer has is harmless; any other ends the
+    program with one line naming the request, and status 1."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XServer()
+        cls.addClassCleanup(cls.server.stop)
+
+    def start(self):
+        program = Program(self.server)
+        self.addCleanup(program.kill)
+        return program
+
+    def test_a_window_destroyed_by_another_client_is_gone_without_harm(self):
+        with self.subTest(destroyed="the message"):
+            program = self.start()
+            self.server.click(program.main, 69, 28)
+            first = program.wait_message()
+            self.server.run(X_DESTROY, str(first))
+            # It counts as dismissed: the command goes on to its next two messages.
+            wait_until(lambda: first not in program.messages(), what="the destroyed message to be gone")
+            self.assertEqual(program.take_messages(2), [ONE_D] * 2)
+            program.assert_no_message()
+            self.assertEqual(program.close(), 0)
+            self.assertEqual(program.stderr, "")
+        with self.subTest(destroyed="the main window"):
+            program = self.start()
+            self.server.run(X_DESTROY, str(program.main))
+            self.assertEqual(program.wait(), 0, "it counts as closed")
+            self.assertEqual(program.stderr, "")
+        with self.subTest(destroyed="the main window, while a message is open"):
+            # A message holds off closing the main window (as it does the close box): the
+            # toolkit puts up the window again, and the program goes on.
+            program = self.start()
+            self.server.click(program.main, 157, 28)
+            message = program.wait_message()
+            self.server.run(X_DESTROY, str(program.main))
+            again = wait_until(lambda: [w for w in self.server.windows("Form1") if w != program.main],
+                               what="the main window to be put up again")
+            self.assertEqual(program.read_message(message), TWO_D)
+            program.dismiss(message)
+            program.main = again[0]
+            self.server.click(program.main, 69, 28)
+            self.assertEqual(program.take_messages(3), [ONE_D] * 3)
+            self.assertEqual(program.close(), 0)
+            self.assertEqual(program.stderr, "")
+
+    def test_any_other_error_is_one_line_naming_the_request_then_status_1(self):
+        # A real server out of memory: Xvfb may take no more address space than it has now, so
+        # the first sizeable allocation, the main window's back buffer, fails.
+        server = XServer()
+        self.addCleanup(server.stop)
+        with open(f"/proc/{server.process.pid}/status") as status:
+            size = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+        subprocess.run(["prlimit", "--pid", str(server.process.pid), f"--as={size + 256 * 1024}"], check=True)
+        result = subprocess.run([ARRAYS], env=server.env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=20)
+        self.assertEqual(result.returncode, 1)
+        self.assertRegex(result.stderr, r'^arrays: the display ":\d+" failed the request \w+( \([\w-]+\))?: '
+                                        r"BadAlloc \(insufficient resources for operation\)\n$")
 
 
 class ScreenDensity(unittest.TestCase):

@@ -196,7 +196,13 @@ int MessageDialog::handle(int event) {
   return Fl_Double_Window::handle(event);
 }
 
-void MessageDialog::Dismissed(Fl_Widget*, void* self) { static_cast<MessageDialog*>(self)->dismissed_ = true; }
+void MessageDialog::Dismissed(Fl_Widget*, void* self) {
+  auto& dialog = *static_cast<MessageDialog*>(self);
+  dialog.dismissed_ = true;
+  // At once: when another client destroyed the window, this tells the toolkit not to put up a
+  // new one in its place.
+  dialog.hide();
+}
 
 MessageDialog::~MessageDialog() { std::erase(open_dialogs, this); }
 

@@ -18,6 +18,7 @@
 
 #include "MainWindow.h"
 #include "MessageDialog.h"
+#include "ProtocolErrors.h"
 
 namespace platform {
 namespace {
@@ -125,6 +126,7 @@ std::unique_ptr<Backend> ConnectWindowBackend(std::string& why) {
     why = std::string("cannot open the display \"") + name + "\"";
     return nullptr;
   }
+  ProtocolErrors::Install(display, program_invocation_short_name, name);
   fl_open_display(display);
   // A held key repeats as presses alone, without a release before each: a release then always
   // means the key went up, which the message dialog relies on.
