@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -54,6 +56,14 @@ std::unique_ptr<Backend> ConnectBackend(const ApplicationIdentity& identity) {
   std::string no_display;
   std::string no_terminal;
   if (auto window = ConnectWindowBackend(identity, no_display)) return window;
+  // A display was named and could not be had: one line says why the program turns to the
+  // terminal, written before the terminal's screen takes over, so that it stays in view above
+  // that screen and after it.
+  const char* display = std::getenv("DISPLAY");
+  if (display != nullptr && *display != '\0' && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "%s: %s; trying the terminal instead\n", identity.title.c_str(), no_display.c_str());
+    std::fflush(stderr);
+  }
   if (auto terminal = ConnectTerminalBackend(identity, no_terminal)) return terminal;
   throw Exception(AnsiString("Cannot start: " + no_display + ", and " + no_terminal));
 }

@@ -2,12 +2,21 @@
 that never answers, X protocol errors, bad screen densities, small screens, odd file names, and
 no window manager to hand the keyboard over."""
 import os
+import re
+import select
 import shutil
+import socket
 import subprocess
+import sys
 import tempfile
+import threading
+import time
 import unittest
 
 from xharness import ARRAYS, X_CLOSE, Program, XServer, wait_until
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
+from tmuxharness import Terminal  # noqa: E402
 
 X_DESTROY = os.environ.get("X_DESTROY", "../../build/tests/x_destroy")
 ONE_D = "tablica:\n0 1 2 3 4 "
@@ -55,6 +64,111 @@ class ClosedStandardDescriptors(unittest.TestCase):
                 self.assertEqual(program.take_messages(1), [TWO_D])
                 self.server.run(X_CLOSE, str(program.main))
                 self.assertEqual(process.wait(timeout=10), 0)
+
+
+def listen_as_display():
+    """A TCP listener on a free X display port of the loopback address, and its display name."""
+    for number in range(150, 400):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        try:
+            listener.bind(("127.0.0.1", 6000 + number))
+        except OSError:
+            listener.close()
+            continue
+        listener.listen(8)
+        return listener, f"127.0.0.1:{number}"
+    raise RuntimeError("no free X display port on 127.0.0.1 from 6150 to 6399")
+
+
+class SlowRelay:
+    """Passes a display's connections on to a real X server, holding back the server's first
+    answer on each for `delay` seconds: a live display on a slow link."""
+
+    def __init__(self, server, delay):
+        self.listener, self.display = listen_as_display()
+        self.target = "/tmp/.X11-unix/X" + server.display.lstrip(":")
+        self.delay = delay
+        self.stopping = False
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        while not self.stopping:
+            if not select.select([self.listener], [], [], 0.1)[0]:
+                continue
+            client, _ = self.listener.accept()
+            threading.Thread(target=self.relay, args=(client,), daemon=True).start()
+
+    def relay(self, client):
+        upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        upstream.connect(self.target)
+        answered = False
+        with client, upstream:
+            while not self.stopping:
+                ready = select.select([client, upstream], [], [], 0.1)[0]
+                for source in ready:
+                    data = source.recv(65536)
+                    if not data:
+                        return
+                    if source is upstream and not answered:
+                        time.sleep(self.delay)
+                        answered = True
+                    (upstream if source is client else client).sendall(data)
+
+    def stop(self):
+        self.stopping = True
+        self.thread.join(timeout=5)
+        self.listener.close()
+
+
+class SilentDisplay(unittest.TestCase):
+    """A display that accepts the connection and never answers (a stale forwarded one) is given
+    5 seconds; then the program says so in one line, and uses the terminal when there is one."""
+
+    def setUp(self):
+        self.listener, self.display = listen_as_display()  # the kernel accepts; nobody answers
+        self.addCleanup(self.listener.close)
+
+    def test_without_a_terminal_one_line_and_status_1(self):
+        env = dict(os.environ, DISPLAY=self.display)
+        started = time.monotonic()
+        result = subprocess.run([ARRAYS], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=30)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr,
+                         f'arrays: Cannot start: the display "{self.display}" did not answer within 5 seconds, '
+                         "and standard input and output are not a terminal.\n")
+        self.assertGreaterEqual(time.monotonic() - started, 5)
+
+    def test_with_a_terminal_it_says_so_and_runs_there(self):
+        terminal = Terminal(width=132, env={"DISPLAY": self.display})
+        self.addCleanup(terminal.close)
+        terminal.wait_for("Button2", timeout=20)
+        terminal.keys("Enter")
+        terminal.wait_for("┌─ arrays ")
+        self.assertEqual(terminal.message(), ["tablica:", "0 1 2 3 4"])
+        for _ in range(3):
+            terminal.keys("Enter")
+            time.sleep(0.3)
+        terminal.keys("C-q")
+        self.assertEqual(terminal.status(), 0)
+        # Above the program's screen, and still there once it is gone.
+        self.assertIn(f'arrays: the display "{self.display}" did not answer within 5 seconds; '
+                      "trying the terminal instead", terminal.text())
+
+    def test_a_display_that_answers_slowly_but_in_time_gives_the_window(self):
+        server = XServer()
+        self.addCleanup(server.stop)
+        relay = SlowRelay(server, delay=1.5)
+        self.addCleanup(relay.stop)
+        process = subprocess.Popen([ARRAYS], env=dict(server.env, DISPLAY=relay.display), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        program = attach(server, process)
+        server.run(X_CLOSE, str(program.main))
+        self.assertEqual(process.wait(timeout=10), 0)
+        self.assertEqual(process.stderr.read(), "")
+        process.stderr.close()
 
 
 class ProtocolErrors(unittest.TestCase):

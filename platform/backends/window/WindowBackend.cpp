@@ -10,18 +10,26 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
+#include "DisplayConnection.h"
 #include "MainWindow.h"
 #include "MessageDialog.h"
 #include "ProtocolErrors.h"
 
 namespace platform {
 namespace {
+
+// How long a display may take to answer the connection. A live server answers in milliseconds,
+// a display forwarded over a slow, busy link in a second or so; past 5 seconds the display is
+// taken to be a stale one that accepts connections and never answers, and the person who
+// started the program is told so (or given the terminal) rather than left waiting.
+constexpr std::chrono::seconds kDisplayAnswerDeadline{5};
 
 // Filled in when connecting, so that reporting a lost connection needs no memory.
 char lost_display_message[512];
@@ -121,11 +129,8 @@ std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identit
   std::snprintf(lost_display_message, sizeof lost_display_message,
                 "%s: lost the connection to the display \"%s\"\n", identity.title.c_str(), name);
   XSetIOErrorHandler(&DisplayLost);
-  Display* display = XOpenDisplay(name);
-  if (display == nullptr) {
-    why = std::string("cannot open the display \"") + name + "\"";
-    return nullptr;
-  }
+  Display* display = OpenDisplayWithin(name, kDisplayAnswerDeadline, why);
+  if (display == nullptr) return nullptr;
   ProtocolErrors::Install(display, identity.title.c_str(), name);
   fl_open_display(display);
   // A held key repeats as presses alone, without a release before each: a release then always
