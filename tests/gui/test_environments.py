@@ -275,6 +275,94 @@ class ScreenDensity(unittest.TestCase):
                 self.assertEqual(self.main_window_size(setting, locale), sizes[density])
 
 
+def grab(server, window):
+    """The window's pixels as a person sees them: (width, height, rows of grey levels)."""
+    picture = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=server.env,
+                             capture_output=True, timeout=30, check=True).stdout
+    fields = picture.split(maxsplit=4)  # P6, width, height, 255, pixels
+    width, height, pixels = int(fields[1]), int(fields[2]), fields[4]
+    rows = [[(pixels[(y * width + x) * 3] + pixels[(y * width + x) * 3 + 1] + pixels[(y * width + x) * 3 + 2]) // 3
+             for x in range(width)] for y in range(height)]
+    return width, height, rows
+
+
+def ink_bands(rows, left, right):
+    """Runs of rows with dark ink (text, a caption) between columns left and right: a list of
+    (top, bottom, first column, last column), from the top down."""
+    bands = []
+    for y, row in enumerate(rows):
+        inked = [x for x in range(left, right) if row[x] < 80]
+        if not inked:
+            continue
+        if bands and bands[-1][1] == y - 1:
+            top, _, first, last = bands[-1]
+            bands[-1] = (top, y, min(first, inked[0]), max(last, inked[-1]))
+        else:
+            bands.append((y, y, inked[0], inked[-1]))
+    return bands
+
+
+class MessageLayout(unittest.TestCase):
+    """The whole message scales with the density, the OK caption too; on a screen too small for
+    it, it shrinks to fit: the text shows, scrolling, and OK is on the screen."""
+
+    def open_message(self, dpi, width, height):
+        server = XServer(dpi=dpi, width=width, height=height)
+        self.addCleanup(server.stop)
+        program = Program(server)
+        self.addCleanup(program.kill)
+        # The main window at the top left corner, and the pointer on it: the keyboard follows.
+        server.run("xdotool", "windowmove", str(program.main), "0", "0")
+        server.run("xdotool", "mousemove", "5", "5")
+        server.key("space")  # Button1: "tablica:" and "0 1 2 3 4" in each of three messages
+        message = program.wait_message()
+        time.sleep(0.3)  # drawn
+        return server, program, message
+
+    def caption_and_text(self, server, message):
+        """The window's size, the OK caption's ink band, and the bands of text above it."""
+        width, height, rows = grab(server, message)
+        bands = ink_bands(rows, 0, width * 3 // 4)  # not the scroll bar at the right
+        self.assertGreaterEqual(len(bands), 2, f"the text and the OK caption in {bands}")
+        return width, height, bands[-1], bands[:-1], rows
+
+    def test_the_whole_message_ok_caption_included_scales_with_the_density(self):
+        measured = {}
+        for dpi in [96, 480]:
+            server, program, message = self.open_message(dpi, 1920, 1280)
+            width, height, caption, text, _ = self.caption_and_text(server, message)
+            measured[dpi] = (width, height, caption[1] - caption[0] + 1, text[0][1] - text[0][0] + 1)
+            program.kill()
+            server.stop()
+        (w96, h96, ok96, line96), (w480, h480, ok480, line480) = measured[96], measured[480]
+        for name, small, large in [("width", w96, w480), ("height", h96, h480), ("OK caption", ok96, ok480),
+                                   ("first line of text", line96, line480)]:
+            with self.subTest(name, at96=small, at480=large):
+                self.assertGreaterEqual(large, 4 * small)
+                self.assertLessEqual(large, 6 * small)
+
+    def test_on_a_small_screen_the_text_shows_scrolls_and_ok_is_on_the_screen(self):
+        server, program, message = self.open_message(300, 200, 100)
+        x, y, width, height = server.geometry(message)
+        self.assertTrue(x >= 0 and y >= 0 and x + width <= 200 and y + height <= 100, (x, y, width, height))
+        _, _, caption, text, rows = self.caption_and_text(server, message)
+        top, bottom, first, last = caption
+        self.assertLess(bottom, height - 1, "the OK caption ends inside the window")
+        self.assertLessEqual(abs((first + last) / 2 - width / 2), width / 10, "the OK caption is centred")
+        self.assertLess(text[-1][1], top, "the text stands above the OK button")
+        # The second line is out of view: the wheel over the text scrolls it in.
+        above_ok = [row[:width * 3 // 4] for row in rows[:top]]
+        server.run("xdotool", "mousemove", "--window", str(message), str(width // 4), str(text[0][0]),
+                   "click", "5", "click", "5")
+        time.sleep(0.3)
+        scrolled = [row[:width * 3 // 4] for row in grab(server, message)[2][:top]]
+        self.assertNotEqual(scrolled, above_ok, "the text scrolled")
+        # OK, where it shows, dismisses the message: the command's second message follows.
+        server.click(message, (first + last) // 2, (top + bottom) // 2)
+        wait_until(lambda: message not in program.messages(), what="OK to dismiss the message")
+        self.assertEqual(len(program.take_messages(2)), 2)
+
+
 class ProgramFileName(unittest.TestCase):
     """The title is the file name cut at its first dot, or the whole name when that leaves
     nothing; it captions the messages and starts each error line."""
