@@ -363,6 +363,72 @@ class MessageLayout(unittest.TestCase):
         self.assertEqual(len(program.take_messages(2)), 2)
 
 
+class KeyboardFocus(unittest.TestCase):
+    """With no window manager, or one whose focus follows the mouse (twm), a message has the
+    keyboard: it takes the input focus when it opens, and keys that reach the program's other
+    windows while it is open go to it, and start nothing there."""
+
+    def server_with(self, manager):
+        server = XServer()
+        self.addCleanup(server.stop)
+        if manager:
+            twm = subprocess.Popen(["twm", "-f", os.path.join(os.path.dirname(os.path.abspath(__file__)), "twmrc")],
+                                   env=server.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(lambda: (twm.kill(), twm.wait()))
+        return server
+
+    def framed(self, server, window):
+        tree = server.run("xwininfo", "-tree", "-id", str(window))
+        parent = next(line for line in tree.splitlines() if "Parent window id:" in line)
+        return "(the root window)" not in parent
+
+    def focus(self, server):
+        return int(server.run("xdotool", "getwindowfocus", check=False).strip() or 0)
+
+    def test_a_message_has_the_keyboard_wherever_the_pointer_is(self):
+        servers = {manager: self.server_with(manager) for manager in [None, "twm"]}
+        for manager, where, key in [(None, "left on the main window", "Return"),
+                                    (None, "on the empty screen", "Escape"),
+                                    (None, "on the main window, which is given the focus", "space"),
+                                    ("twm", "left on the main window", "Return"),
+                                    ("twm", "moved onto the message and back onto the main window", "KP_Enter")]:
+            with self.subTest(manager=manager, pointer=where):
+                server = servers[manager]
+                program = Program(server)
+                try:
+                    if manager:
+                        wait_until(lambda: self.framed(server, program.main),
+                                   what="twm to put the main window in a frame")
+                    server.click(program.main, 157, 28)  # Button2, which now has the main window's focus
+                    message = program.wait_message()
+                    wait_until(lambda: self.focus(server) == message, what="the message to take the input focus")
+                    if where == "on the empty screen":
+                        server.run("xdotool", "mousemove", "1270", "1010")
+                    elif where == "on the main window, which is given the focus":
+                        server.run("xdotool", "windowfocus", str(program.main))
+                        wait_until(lambda: self.focus(server) == program.main,
+                                   what="the main window to have the focus")
+                    elif where == "moved onto the message and back onto the main window":
+                        server.run("xdotool", "mousemove", "--window", str(message), "10", "10")
+                        server.run("xdotool", "mousemove", "--window", str(program.main), "300", "200")
+                        wait_until(lambda: self.focus(server) == program.main,
+                                   what="twm to give the main window the focus, as it follows the mouse")
+                    server.key("Tab")  # reaches the message, which has nothing to move to
+                    time.sleep(0.2)
+                    self.assertEqual(program.messages(), [message])
+                    server.key(key)
+                    wait_until(lambda: message not in program.messages(), what=f"{key} to dismiss the message")
+                    program.assert_no_message()
+                    # Nothing reached the main window: Button2 still has its focus.
+                    server.point_at(program.main)
+                    server.run("xdotool", "windowfocus", str(program.main))
+                    server.key("space")
+                    self.assertEqual(program.take_messages(1), [TWO_D])
+                    self.assertEqual(program.close(), 0)
+                finally:
+                    program.kill()
+
+
 class ProgramFileName(unittest.TestCase):
     """The title is the file name cut at its first dot, or the whole name when that leaves
     nothing; it captions the messages and starts each error line."""

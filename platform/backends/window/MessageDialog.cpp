@@ -167,6 +167,8 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& window
 }
 
 void MessageDialog::Run() {
+  static const bool watching = (Fl::add_system_handler(&MessageDialog::WatchEvent, nullptr), true);
+  static_cast<void>(watching);
   for (const int key : kDismissKeys)
     if (Fl::get_key(key)) held_keys_.push_back(key);
   Fl_Widget* const had_focus = Fl::focus();
@@ -174,8 +176,50 @@ void MessageDialog::Run() {
   show();
   take_focus();
   while (!dismissed_ && shown()) Fl::wait();
+  GiveBackInputFocus();
   hide();
   if (had_focus != nullptr && had_focus->window() != nullptr && had_focus->window()->shown()) had_focus->take_focus();
+}
+
+int MessageDialog::WatchEvent(void* event, void*) {
+  auto& x_event = *static_cast<XEvent*>(event);
+  if (open_dialogs.empty() || !open_dialogs.back()->shown()) return 0;
+  MessageDialog& dialog = *open_dialogs.back();
+  const Window own = fl_xid(&dialog);
+  if (x_event.type == Expose && x_event.xexpose.window == own && !dialog.took_input_focus_) {
+    dialog.TakeInputFocus();
+  } else if ((x_event.type == KeyPress || x_event.type == KeyRelease) && x_event.xkey.window != own &&
+             fl_find(x_event.xkey.window) != nullptr) {
+    // A key typed into another of the program's windows (the keyboard follows the pointer when
+    // there is no window manager, or one whose focus follows the mouse) is the message's: the
+    // toolkit handles the event as if it had come to the message's window. Keys typed into a
+    // message already dismissed are left to be dropped: they were meant for that one.
+    x_event.xkey.window = own;
+  }
+  return 0;
+}
+
+void MessageDialog::TakeInputFocus() {
+  // Once the window shows (its first exposure): a window that is not yet viewable cannot have
+  // the focus. A window manager may already have given it; the focus is left alone where
+  // another program has it.
+  took_input_focus_ = true;
+  const Window own = fl_xid(this);
+  int revert_to = 0;
+  XGetInputFocus(fl_display, &focus_before_, &revert_to);
+  const bool ours_to_take = focus_before_ == None || focus_before_ == PointerRoot ||
+                            focus_before_ == DefaultRootWindow(fl_display) || fl_find(focus_before_) != nullptr;
+  if (focus_before_ == own || !ours_to_take) return;
+  XSetInputFocus(fl_display, own, RevertToPointerRoot, CurrentTime);  // a failure is harmless (see ProtocolErrors)
+}
+
+void MessageDialog::GiveBackInputFocus() {
+  // To the program's window that had it; otherwise the focus reverts to the pointer, as it was
+  // when nobody had set it.
+  if (!took_input_focus_ || focus_before_ == None || focus_before_ == PointerRoot) return;
+  Fl_Window* const before = fl_find(focus_before_);
+  if (before != nullptr && before != this && before->shown() && before->visible())
+    XSetInputFocus(fl_display, focus_before_, RevertToPointerRoot, CurrentTime);
 }
 
 bool MessageDialog::IsDismissKey(int key) const {
@@ -184,10 +228,6 @@ bool MessageDialog::IsDismissKey(int key) const {
 
 int MessageDialog::handle(int event) {
   const int key = Fl::event_key();
-  // Keys typed into the program's other windows reach the modal dialog; they must not act on it.
-  // Their releases still count: a key held when the dialog opened is let go of anywhere.
-  const bool key_press = event == FL_KEYBOARD || event == FL_SHORTCUT;
-  if (key_press && fl_xevent != nullptr && shown() && fl_xevent->xany.window != fl_xid(this)) return 1;
   switch (event) {
     case FL_FOCUS:
     case FL_UNFOCUS:
