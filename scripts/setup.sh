@@ -9,6 +9,7 @@ packages=(
   libfltk1.3-dev libx11-dev libxi-dev libxtst-dev libxft-dev libfontconfig-dev libncurses-dev
   fonts-dejavu-core locales desktop-file-utils dpkg-dev
   xvfb xdotool xclip x11-utils twm imagemagick tmux valgrind
+  g++-multilib g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
 )
 
 missing=()
