@@ -365,8 +365,9 @@ class MessageLayout(unittest.TestCase):
 
 class KeyboardFocus(unittest.TestCase):
     """With no window manager, or one whose focus follows the mouse (twm), a message has the
-    keyboard: it takes the input focus when it opens, and keys that reach the program's other
-    windows while it is open go to it, and start nothing there."""
+    keyboard wherever the pointer is: it takes the input focus when the keyboard would otherwise
+    reach none of the program's windows, and keys that reach the program's other windows while
+    it is open go to it, and start nothing there."""
 
     def server_with(self, manager):
         server = XServer()
@@ -401,9 +402,11 @@ class KeyboardFocus(unittest.TestCase):
                                    what="twm to put the main window in a frame")
                     server.click(program.main, 157, 28)  # Button2, which now has the main window's focus
                     message = program.wait_message()
-                    wait_until(lambda: self.focus(server) == message, what="the message to take the input focus")
                     if where == "on the empty screen":
+                        # The keyboard would reach no window of the program: the message takes it.
                         server.run("xdotool", "mousemove", "1270", "1010")
+                        wait_until(lambda: self.focus(server) == message,
+                                   what="the message to take the input focus")
                     elif where == "on the main window, which is given the focus":
                         server.run("xdotool", "windowfocus", str(program.main))
                         wait_until(lambda: self.focus(server) == program.main,

@@ -172,11 +172,20 @@ void MessageDialog::Run() {
   for (const int key : kDismissKeys)
     if (Fl::get_key(key)) held_keys_.push_back(key);
   Fl_Widget* const had_focus = Fl::focus();
+  // Where the input focus and the pointer are now, asked before the window exists: asking once
+  // it shows would read every event behind its exposure at once, keys that dismiss it among
+  // them, before it is even drawn.
+  int revert_to = 0;
+  XGetInputFocus(fl_display, &focus_before_, &revert_to);
+  Window root = None, child = None;
+  int window_x = 0, window_y = 0;
+  unsigned int buttons = 0;
+  XQueryPointer(fl_display, DefaultRootWindow(fl_display), &root, &child, &pointer_x_, &pointer_y_, &window_x,
+                &window_y, &buttons);
   open_dialogs.push_back(this);
   show();
   take_focus();
   while (!dismissed_ && shown()) Fl::wait();
-  GiveBackInputFocus();
   hide();
   if (had_focus != nullptr && had_focus->window() != nullptr && had_focus->window()->shown()) had_focus->take_focus();
 }
@@ -186,40 +195,42 @@ int MessageDialog::WatchEvent(void* event, void*) {
   if (open_dialogs.empty() || !open_dialogs.back()->shown()) return 0;
   MessageDialog& dialog = *open_dialogs.back();
   const Window own = fl_xid(&dialog);
-  if (x_event.type == Expose && x_event.xexpose.window == own && !dialog.took_input_focus_) {
-    dialog.TakeInputFocus();
+  if (x_event.type == Expose && x_event.xexpose.window == own && !dialog.exposed_) {
+    dialog.exposed_ = true;  // viewable: it can have the focus from now on
+    dialog.KeepKeyboard();
+  } else if (x_event.type == LeaveNotify && fl_find(x_event.xcrossing.window) != nullptr) {
+    dialog.pointer_x_ = x_event.xcrossing.x_root;
+    dialog.pointer_y_ = x_event.xcrossing.y_root;
+    if (dialog.exposed_) dialog.KeepKeyboard();
   } else if ((x_event.type == KeyPress || x_event.type == KeyRelease) && x_event.xkey.window != own &&
              fl_find(x_event.xkey.window) != nullptr) {
     // A key typed into another of the program's windows (the keyboard follows the pointer when
     // there is no window manager, or one whose focus follows the mouse) is the message's: the
     // toolkit handles the event as if it had come to the message's window. Keys typed into a
-    // message already dismissed are left to be dropped: they were meant for that one.
+    // message already dismissed are left as they are, for handle() to drop.
     x_event.xkey.window = own;
   }
   return 0;
 }
 
-void MessageDialog::TakeInputFocus() {
-  // Once the window shows (its first exposure): a window that is not yet viewable cannot have
-  // the focus. A window manager may already have given it; the focus is left alone where
-  // another program has it.
-  took_input_focus_ = true;
-  const Window own = fl_xid(this);
-  int revert_to = 0;
-  XGetInputFocus(fl_display, &focus_before_, &revert_to);
-  const bool ours_to_take = focus_before_ == None || focus_before_ == PointerRoot ||
-                            focus_before_ == DefaultRootWindow(fl_display) || fl_find(focus_before_) != nullptr;
-  if (focus_before_ == own || !ours_to_take) return;
-  XSetInputFocus(fl_display, own, RevertToPointerRoot, CurrentTime);  // a failure is harmless (see ProtocolErrors)
-}
-
-void MessageDialog::GiveBackInputFocus() {
-  // To the program's window that had it; otherwise the focus reverts to the pointer, as it was
-  // when nobody had set it.
-  if (!took_input_focus_ || focus_before_ == None || focus_before_ == PointerRoot) return;
-  Fl_Window* const before = fl_find(focus_before_);
-  if (before != nullptr && before != this && before->shown() && before->visible())
-    XSetInputFocus(fl_display, focus_before_, RevertToPointerRoot, CurrentTime);
+void MessageDialog::KeepKeyboard() {
+  // Where the focus follows the pointer (no window manager, or one like twm) and the pointer is
+  // on none of the program's windows, keys would reach no window of the program: the message
+  // takes the focus. Elsewhere keys reach the message, or another window of the program, whose
+  // keys are the message's (see WatchEvent), and the focus is left as it is; where another
+  // program has it, it keeps it.
+  const bool follows_pointer =
+      focus_before_ == PointerRoot || focus_before_ == DefaultRootWindow(fl_display) || focus_before_ == None;
+  if (set_focus_ || !follows_pointer) return;
+  for (Fl_Window* window = Fl::first_window(); window != nullptr; window = Fl::next_window(window)) {
+    if (pointer_x_ >= window->x() && pointer_x_ < window->x() + window->w() && pointer_y_ >= window->y() &&
+        pointer_y_ < window->y() + window->h())
+      return;
+  }
+  // Reverting to the pointer once the message is gone restores what was. A failure (the window
+  // unmapped again meanwhile) is harmless: see ProtocolErrors.
+  XSetInputFocus(fl_display, fl_xid(this), RevertToPointerRoot, CurrentTime);
+  set_focus_ = true;
 }
 
 bool MessageDialog::IsDismissKey(int key) const {
@@ -228,6 +239,12 @@ bool MessageDialog::IsDismissKey(int key) const {
 
 int MessageDialog::handle(int event) {
   const int key = Fl::event_key();
+  // A key press that came to neither this message nor a live window of the program (those are
+  // handed to it: see WatchEvent) was typed into a message already dismissed, queued behind the
+  // key that dismissed it. The toolkit gives it to whatever has the focus now; it was not meant
+  // for this message, which must not act on it.
+  const bool key_press = event == FL_KEYBOARD || event == FL_SHORTCUT;
+  if (key_press && fl_xevent != nullptr && shown() && fl_xevent->xany.window != fl_xid(this)) return 1;
   switch (event) {
     case FL_FOCUS:
     case FL_UNFOCUS:

@@ -29,15 +29,16 @@ class MessageDialog : public Fl_Double_Window {
   // Sees every event before the toolkit does, while a message is open.
   static int WatchEvent(void* event, void*);
   bool IsDismissKey(int key) const;
-  void TakeInputFocus();
-  void GiveBackInputFocus();
+  void KeepKeyboard();
 
   std::string title_;
   std::string window_class_;
   std::string text_;
   bool dismissed_ = false;
-  bool took_input_focus_ = false;
-  Window focus_before_ = None;  // where the input focus was when the message took it
+  bool exposed_ = false;            // viewable, and so able to have the input focus
+  bool set_focus_ = false;          // the message set the input focus on itself
+  Window focus_before_ = None;      // where the input focus was when the message opened
+  int pointer_x_ = 0, pointer_y_ = 0;  // where the pointer was last seen, on the screen
   // Keys that were already down when the dialog opened: they dismiss it only after a release,
   // so a held key cannot run through a series of messages.
   std::vector<int> held_keys_;

@@ -4,6 +4,7 @@
 // with FL_INTERNALS; FLTK 1.3 is a finished series, and the record has stayed the same in it.
 #define FL_INTERNALS
 #include <FL/x.H>
+#include <X11/extensions/render.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,10 @@ bool IsGone(XID resource) {
   return resource != None && std::find(gone_resources.begin(), gone_resources.end(), resource) != gone_resources.end();
 }
 
+// Whether another program has destroyed a window of this one: the toolkit's text drawing then
+// may still use the Render picture it had made on that window, which went with it.
+bool destroyed_from_outside = false;
+
 using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
 WireToEvent core_destroy_notify = nullptr;
 
@@ -49,8 +54,12 @@ Bool DestroyNotifyRead(Display* display, XEvent* event, xEvent* wire) {
   if (event->type == DestroyNotify) {
     const Window window = event->xdestroywindow.window;
     RememberGone(window);
-    for (const Fl_X* shown = Fl_X::first; shown != nullptr; shown = shown->next)
-      if (shown->xid == window) RememberGone(shown->other_xid);  // its back buffer went with it
+    for (const Fl_X* shown = Fl_X::first; shown != nullptr; shown = shown->next) {
+      if (shown->xid != window) continue;
+      // Still shown, so not by this program's doing. Its back buffer went with it.
+      destroyed_from_outside = true;
+      RememberGone(shown->other_xid);
+    }
   }
   return result;
 }
@@ -82,9 +91,18 @@ void NameRequest(Display* display, const XErrorEvent& error, char* name, int siz
   std::snprintf(name, static_cast<std::size_t>(size), "request %d.%d", error.request_code, error.minor_code);
 }
 
+// A Render picture that does not exist: its id is the text drawing's own, not one to be told.
+bool IsBadPicture(Display* display, const XErrorEvent& error) {
+  for (const _XExtension* extension = display->ext_procs; extension != nullptr; extension = extension->next)
+    if (extension->name != nullptr && std::strcmp(extension->name, "RENDER") == 0)
+      return error.error_code == extension->codes.first_error + BadPicture;
+  return false;
+}
+
 // Xlib calls this as it reads an error; it must send no request. Memory is not needed either.
 int ProtocolError(Display* display, XErrorEvent* error) {
   if (IsGone(error->resourceid) || error->request_code == X_SetInputFocus) return 0;
+  if (destroyed_from_outside && IsBadPicture(display, *error)) return 0;
   char request[160];
   NameRequest(display, *error, request, sizeof request);
   char reason[160];
