@@ -7,17 +7,23 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libbenchmark-dev
   libfltk1.3-dev libx11-dev libxi-dev libxtst-dev libxft-dev libfontconfig-dev libncurses-dev
-  fonts-dejavu-core locales desktop-file-utils dpkg-dev
-  xvfb xdotool xclip x11-utils twm imagemagick tmux valgrind
+  fonts-dejavu-core locales desktop-file-utils dpkg-dev nsis
+  xvfb xdotool xclip x11-utils twm xfonts-base imagemagick tmux valgrind
   g++-multilib g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+  wine wine32:i386 fonts-wine
 )
+
+# wine32 is a package of the i386 architecture: dpkg must know that architecture before apt can
+# see it. Adding it is done once; a machine that has it already is left alone.
+needs_i386=false
+dpkg --print-foreign-architectures | grep -qx i386 || needs_i386=true
 
 missing=()
 for package in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
   [ "$status" = installed ] || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && ! $needs_i386 && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
   run_as_root=()
@@ -29,7 +35,12 @@ else
   exit 1
 fi
 
-echo "setup: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
+if $needs_i386; then
+  echo "setup: adding the i386 architecture (for wine32)" >&2
+  "${run_as_root[@]}" dpkg --add-architecture i386
+fi
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "setup: installing ${missing[*]}" >&2
 "${run_as_root[@]}" apt-get update -q >&2
 "${run_as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >&2

@@ -1,7 +1,7 @@
 #include "platform/RgbaImage.h"
 
+#include <charconv>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "platform/Exception.h"
@@ -54,15 +54,31 @@ std::uint32_t ParseColour(const Resource& resource, std::string_view colour_text
   Fail(resource, "colour \"" + std::string(colour_text) + "\" is not #RRGGBB, #RGB or None");
 }
 
+// The first numbers of `text`, separated by blanks; what follows them (a hot spot, an
+// extension) is left alone. False when there are fewer. Plain character parsing, without the
+// stream library, which would bring its whole locale machinery into every program.
+template <std::size_t Count>
+bool LeadingNumbers(std::string_view text, int (&numbers)[Count]) {
+  const char* at = text.data();
+  const char* const end = text.data() + text.size();
+  for (int& number : numbers) {
+    while (at != end && (*at == ' ' || *at == '\t')) ++at;
+    const auto [next, error] = std::from_chars(at, end, number);
+    if (error != std::errc{}) return false;
+    at = next;
+  }
+  return true;
+}
+
 }  // namespace
 
 RgbaImage DecodeXpm(const Resource& resource) {
   const std::vector<std::string_view> strings = QuotedStrings(resource);
   if (strings.empty()) Fail(resource, "it holds no strings");
-  std::istringstream header{std::string(strings.front())};
-  int width = 0, height = 0, colours = 0, per_pixel = 0;
-  if (!(header >> width >> height >> colours >> per_pixel) || width <= 0 || height <= 0 || colours <= 0 ||
-      per_pixel <= 0 || width > 4096 || height > 4096)
+  int header[4] = {};
+  const bool read = LeadingNumbers(strings.front(), header);
+  const auto [width, height, colours, per_pixel] = header;
+  if (!read || width <= 0 || height <= 0 || colours <= 0 || per_pixel <= 0 || width > 4096 || height > 4096)
     Fail(resource, "bad header \"" + std::string(strings.front()) + "\"");
   const std::size_t expected = static_cast<std::size_t>(1 + colours + height);
   if (strings.size() != expected)

@@ -2,31 +2,29 @@
 that never answers, X protocol errors, bad screen densities, small screens, odd file names, and
 no window manager to hand the keyboard over."""
 import os
-import re
 import select
 import shutil
 import socket
 import subprocess
-import sys
 import tempfile
 import threading
 import time
 import unittest
 
-from xharness import ARRAYS, X_CLOSE, Program, XServer, wait_until
+from harness.programs import ARRAYS, BUILD_DIR, X_CLOSE
+from harness.tmux import Terminal
+from harness.waiting import wait_until
+from harness.x11 import Program, XServer
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
-from tmuxharness import Terminal  # noqa: E402
-
-X_DESTROY = os.environ.get("X_DESTROY", "../../build/tests/x_destroy")
+X_DESTROY = os.environ.get("X_DESTROY", os.path.join(BUILD_DIR, "tests", "x_destroy"))
 ONE_D = "tablica:\n0 1 2 3 4 "
 TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
 
 
 def attach(server, process, main_title="Form1", title="arrays"):
     """A Program for a process started here rather than by Program itself."""
-    program = Program.__new__(Program)
-    program.server, program.process, program.main_title, program.title = server, process, main_title, title
+    program = Program.watching(server, title)
+    program.process, program.main_title = process, main_title
     program.main = wait_until(lambda: (server.windows(main_title) or [None])[0], what=f"the window {main_title!r}")
     return program
 
@@ -146,7 +144,7 @@ class SilentDisplay(unittest.TestCase):
         terminal.wait_for("Button2", timeout=20)
         terminal.keys("Enter")
         terminal.wait_for("┌─ arrays ")
-        self.assertEqual(terminal.message(), ["tablica:", "0 1 2 3 4"])
+        self.assertEqual(terminal.message(terminal.text()), ["tablica:", "0 1 2 3 4"])
         for _ in range(3):
             terminal.keys("Enter")
             time.sleep(0.3)
