@@ -11,8 +11,9 @@ class Fl_Window;
 namespace platform {
 
 // A modal message: the text word-wrapped, one OK button, an optional stop mark for errors.
-// Run returns once the user has dismissed it. It has the keyboard while it is open: it takes
-// the input focus when it shows, and keys that reach the program's other windows are its.
+// Run returns once the user has dismissed it. It has the keyboard while it is open: keys that
+// reach the program's other windows are its, and it takes the input focus where the keyboard
+// would otherwise reach none of the program's windows.
 class MessageDialog : public Fl_Double_Window {
  public:
   MessageDialog(const std::string& title, const std::string& window_class, const std::string& text, bool error,
