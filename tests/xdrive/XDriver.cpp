@@ -1,5 +1,7 @@
 #include "XDriver.h"
 
+#include <cstdio>
+
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
@@ -50,6 +52,7 @@ void XDriver::Pump(std::chrono::milliseconds timeout) {
     XNextEvent(display_, &event);
     if (event.type == MapNotify) {
       const Mapping mapping{event.xmap.window, TitleOf(event.xmap.window)};
+      std::fprintf(stderr, "DRV map %lx '%s'\n", event.xmap.window, mapping.title.c_str());
       maps_.push_back(mapping);
       mapped_.push_back(mapping);
       const int now = MappedNow(mapping.title);
@@ -61,6 +64,7 @@ void XDriver::Pump(std::chrono::milliseconds timeout) {
       }
     } else if (event.type == UnmapNotify || event.type == DestroyNotify) {
       const Window window = event.type == UnmapNotify ? event.xunmap.window : event.xdestroywindow.window;
+      std::fprintf(stderr, "DRV %s %lx\n", event.type == UnmapNotify ? "unmap" : "destroy", window);
       std::erase_if(mapped_, [window](const Mapping& m) { return m.window == window; });
     }
   }

@@ -57,17 +57,52 @@ class StopMark : public Fl_Widget {
 
 }  // namespace
 
+namespace {
+
+// The dialog's measures at one density: all of them grow with it, the OK caption and the
+// scroll bar too, so that the dialog looks the same on any screen, only sharper.
+struct Measures {
+  int margin, text_size, line_height, button_w, button_h, mark, mark_gap, scrollbar;
+
+  Measures(int pixels_per_inch, bool error) {
+    const auto px = [pixels_per_inch](int at96) { return std::max(1, ScaleFrom96(at96, pixels_per_inch)); };
+    margin = px(12);
+    text_size = px(kDefaultTextPixels);
+    fl_font(kTextFont, text_size);
+    line_height = fl_height();
+    button_w = px(88);
+    button_h = px(28);
+    mark = error ? px(32) : 0;
+    mark_gap = error ? margin : 0;
+    scrollbar = px(16);
+  }
+  // The least the dialog can be: its margins, the OK button, and one line of text beside the
+  // mark with room for the scroll bar.
+  int LeastWidth() const { return 2 * margin + std::max(button_w, mark + mark_gap + 2 * text_size + scrollbar); }
+  int LeastHeight() const { return 3 * margin + button_h + std::max(line_height, mark); }
+};
+
+// The screen's density, or less when the dialog would not fit on the screen even at its least:
+// on a small screen everything shrinks together, down to text 6 pixels high.
+int DensityThatFits(int pixels_per_inch, bool error, int screen_w, int screen_h) {
+  constexpr int kLeast = 6 * kDesignPixelsPerInch / kDefaultTextPixels;
+  int density = pixels_per_inch;
+  while (density > kLeast) {
+    const Measures measures(density, error);
+    const double fits = std::min(static_cast<double>(screen_w) / measures.LeastWidth(),
+                                 static_cast<double>(screen_h) / measures.LeastHeight());
+    if (fits >= 1) break;
+    // Font heights do not shrink exactly in proportion: step down and measure again.
+    density = std::max(kLeast, std::min(density - 1, static_cast<int>(density * fits)));
+  }
+  return density;
+}
+
+}  // namespace
+
 MessageDialog::MessageDialog(const std::string& title, const std::string& window_class, const std::string& text,
                              bool error, const Fl_Window* over, int pixels_per_inch)
     : Fl_Double_Window(100, 100), title_(title), window_class_(window_class), text_(text) {
-  const auto px = [pixels_per_inch](int at96) { return ScaleFrom96(at96, pixels_per_inch); };
-  const int margin = px(12);
-  const int text_size = px(kDefaultTextPixels);
-  const int button_w = px(88);
-  const int button_h = px(28);
-  const int mark = error ? px(32) : 0;
-  const int mark_gap = error ? margin : 0;
-
   // The work area of the monitor that holds the window the message is for.
   int sx = 0, sy = 0, sw = 0, sh = 0;
   if (over != nullptr) {
@@ -75,41 +110,52 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& window
   } else {
     Fl::screen_work_area(sx, sy, sw, sh);
   }
+  const int density = DensityThatFits(pixels_per_inch, error, sw, sh);
+  const auto px = [density](int at96) { return ScaleFrom96(at96, density); };
+  const Measures m(density, error);  // sets the text font too, for measuring below
 
-  fl_font(kTextFont, text_size);
-  const int line_height = fl_height();
-  const int max_text_w = std::max(px(200), std::min(sw - 2 * margin - mark - mark_gap - px(24), std::max(px(480), sw / 2)));
-  std::vector<std::string_view> lines = WrapText(text_, max_text_w, [](std::string_view piece) {
+  // Lines at most half the screen wide (but no narrower than 480 pixels at 96 per inch), with
+  // room left for a window manager's frame, and never wider than the screen.
+  const int beside_text = 2 * m.margin + m.mark + m.mark_gap;
+  const int room = std::max(1, sw - beside_text - px(24));
+  const int line_w = std::max(std::min(std::max(px(480), sw / 2), room), std::min(2 * m.text_size, sw - beside_text));
+  const auto measure = [](std::string_view piece) {
     return static_cast<int>(std::ceil(fl_width(piece.data(), static_cast<int>(piece.size()))));
-  });
+  };
+  std::vector<std::string_view> lines = WrapText(text_, line_w, measure);
+  // Taller than the room under it leaves: the text scrolls, wrapped again beside the scroll bar.
+  const int text_room_h = sh - 3 * m.margin - m.button_h;
+  const bool scrolls = static_cast<int>(lines.size()) * m.line_height > std::max(text_room_h, m.mark);
+  if (scrolls) lines = WrapText(text_, std::max(1, line_w - m.scrollbar), measure);
   int text_w = 0;
-  for (const auto& line : lines) text_w = std::max(text_w, static_cast<int>(fl_width(line.data(), static_cast<int>(line.size()))) + 1);
-  const int text_h = static_cast<int>(lines.size()) * line_height;
+  for (const auto& line : lines) text_w = std::max(text_w, measure(line) + 1);
+  const int text_h = static_cast<int>(lines.size()) * m.line_height;
 
-  const int content_w = std::max({text_w + mark + mark_gap, button_w, px(160)});
-  const int full_h = margin + std::max(text_h, mark) + margin + button_h + margin;
-  const int h_total = std::min(full_h, sh);
-  const int scroll_w = h_total < full_h ? Fl::scrollbar_size() : 0;
-  const int w_total = std::min(content_w + 2 * margin + scroll_w, sw);
+  const int scroll_w = scrolls ? m.scrollbar : 0;
+  const int content_w = std::max(text_w + scroll_w + m.mark + m.mark_gap, std::max(m.button_w, px(160)));
+  const int w_total = std::min(content_w + 2 * m.margin, sw);
+  const int h_total = std::min(m.margin + std::max(text_h, m.mark) + 2 * m.margin + m.button_h, sh);
   size(w_total, h_total);
   position(sx + (sw - w_total) / 2, sy + (sh - h_total) / 2);
 
   begin();
-  if (error) new StopMark(margin, margin, mark);  // children are owned and deleted by the window
-  const int view_x = margin + mark + mark_gap;
-  const int view_h = h_total - button_h - 3 * margin;
-  if (scroll_w != 0) {
-    // Too tall for the screen: the text scrolls, the OK button stays in view.
-    auto* scroll = new Fl_Scroll(view_x, margin, w_total - view_x - margin / 2, view_h);
+  if (error) new StopMark(m.margin, m.margin, m.mark);  // children are owned and deleted by the window
+  const int view_x = m.margin + m.mark + m.mark_gap;
+  if (scrolls) {
+    // The OK button stays in view below the text.
+    const int view_h = h_total - m.button_h - 3 * m.margin;
+    auto* scroll = new Fl_Scroll(view_x, m.margin, w_total - view_x - m.margin, view_h);
     scroll->type(Fl_Scroll::VERTICAL_ALWAYS);
+    scroll->scrollbar_size(m.scrollbar);
     scroll->box(FL_NO_BOX);
-    new TextView(view_x, margin, text_w, text_h, std::move(lines), text_size, line_height);
+    new TextView(view_x, m.margin, text_w, text_h, std::move(lines), m.text_size, m.line_height);
     scroll->end();
   } else {
-    new TextView(view_x, margin + std::max(0, (mark - text_h) / 2), text_w, text_h, std::move(lines), text_size,
-                 line_height);
+    new TextView(view_x, m.margin + std::max(0, (m.mark - text_h) / 2), text_w, text_h, std::move(lines),
+                 m.text_size, m.line_height);
   }
-  auto* ok = new Fl_Button((w_total - button_w) / 2, h_total - margin - button_h, button_w, button_h, "OK");
+  auto* ok = new Fl_Button((w_total - m.button_w) / 2, h_total - m.margin - m.button_h, m.button_w, m.button_h, "OK");
+  ok->labelsize(m.text_size);
   ok->clear_visible_focus();  // keys go to the dialog, which knows which of them may dismiss it
   ok->callback(&MessageDialog::Dismissed, this);
   end();
@@ -121,9 +167,21 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& window
 }
 
 void MessageDialog::Run() {
+  static const bool watching = (Fl::add_system_handler(&MessageDialog::WatchEvent, nullptr), true);
+  static_cast<void>(watching);
   for (const int key : kDismissKeys)
     if (Fl::get_key(key)) held_keys_.push_back(key);
   Fl_Widget* const had_focus = Fl::focus();
+  // Where the input focus and the pointer are now, asked before the window exists: asking once
+  // it shows would read every event behind its exposure at once, keys that dismiss it among
+  // them, before it is even drawn.
+  int revert_to = 0;
+  XGetInputFocus(fl_display, &focus_before_, &revert_to);
+  Window root = None, child = None;
+  int window_x = 0, window_y = 0;
+  unsigned int buttons = 0;
+  XQueryPointer(fl_display, DefaultRootWindow(fl_display), &root, &child, &pointer_x_, &pointer_y_, &window_x,
+                &window_y, &buttons);
   open_dialogs.push_back(this);
   show();
   take_focus();
@@ -132,14 +190,59 @@ void MessageDialog::Run() {
   if (had_focus != nullptr && had_focus->window() != nullptr && had_focus->window()->shown()) had_focus->take_focus();
 }
 
+int MessageDialog::WatchEvent(void* event, void*) {
+  auto& x_event = *static_cast<XEvent*>(event);
+  if (open_dialogs.empty() || !open_dialogs.back()->shown()) return 0;
+  MessageDialog& dialog = *open_dialogs.back();
+  const Window own = fl_xid(&dialog);
+  if (x_event.type == Expose && x_event.xexpose.window == own && !dialog.exposed_) {
+    dialog.exposed_ = true;  // viewable: it can have the focus from now on
+    dialog.KeepKeyboard();
+  } else if (x_event.type == LeaveNotify && fl_find(x_event.xcrossing.window) != nullptr) {
+    dialog.pointer_x_ = x_event.xcrossing.x_root;
+    dialog.pointer_y_ = x_event.xcrossing.y_root;
+    if (dialog.exposed_) dialog.KeepKeyboard();
+  } else if ((x_event.type == KeyPress || x_event.type == KeyRelease) && x_event.xkey.window != own &&
+             fl_find(x_event.xkey.window) != nullptr) {
+    // A key typed into another of the program's windows (the keyboard follows the pointer when
+    // there is no window manager, or one whose focus follows the mouse) is the message's: the
+    // toolkit handles the event as if it had come to the message's window. Keys typed into a
+    // message already dismissed are left as they are, for handle() to drop.
+    x_event.xkey.window = own;
+  }
+  return 0;
+}
+
+void MessageDialog::KeepKeyboard() {
+  // Where the focus follows the pointer (no window manager, or one like twm) and the pointer is
+  // on none of the program's windows, keys would reach no window of the program: the message
+  // takes the focus. Elsewhere keys reach the message, or another window of the program, whose
+  // keys are the message's (see WatchEvent), and the focus is left as it is; where another
+  // program has it, it keeps it.
+  const bool follows_pointer =
+      focus_before_ == PointerRoot || focus_before_ == DefaultRootWindow(fl_display) || focus_before_ == None;
+  if (set_focus_ || !follows_pointer) return;
+  for (Fl_Window* window = Fl::first_window(); window != nullptr; window = Fl::next_window(window)) {
+    if (pointer_x_ >= window->x() && pointer_x_ < window->x() + window->w() && pointer_y_ >= window->y() &&
+        pointer_y_ < window->y() + window->h())
+      return;
+  }
+  // Reverting to the pointer once the message is gone restores what was. A failure (the window
+  // unmapped again meanwhile) is harmless: see ProtocolErrors.
+  XSetInputFocus(fl_display, fl_xid(this), RevertToPointerRoot, CurrentTime);
+  set_focus_ = true;
+}
+
 bool MessageDialog::IsDismissKey(int key) const {
   return std::find(std::begin(kDismissKeys), std::end(kDismissKeys), key) != std::end(kDismissKeys);
 }
 
 int MessageDialog::handle(int event) {
   const int key = Fl::event_key();
-  // Keys typed into the program's other windows reach the modal dialog; they must not act on it.
-  // Their releases still count: a key held when the dialog opened is let go of anywhere.
+  // A key press that came to neither this message nor a live window of the program (those are
+  // handed to it: see WatchEvent) was typed into a message already dismissed, queued behind the
+  // key that dismissed it. The toolkit gives it to whatever has the focus now; it was not meant
+  // for this message, which must not act on it.
   const bool key_press = event == FL_KEYBOARD || event == FL_SHORTCUT;
   if (key_press && fl_xevent != nullptr && shown() && fl_xevent->xany.window != fl_xid(this)) return 1;
   switch (event) {
@@ -169,7 +272,13 @@ int MessageDialog::handle(int event) {
   return Fl_Double_Window::handle(event);
 }
 
-void MessageDialog::Dismissed(Fl_Widget*, void* self) { static_cast<MessageDialog*>(self)->dismissed_ = true; }
+void MessageDialog::Dismissed(Fl_Widget*, void* self) {
+  auto& dialog = *static_cast<MessageDialog*>(self);
+  dialog.dismissed_ = true;
+  // At once: when another client destroyed the window, this tells the toolkit not to put up a
+  // new one in its place.
+  dialog.hide();
+}
 
 MessageDialog::~MessageDialog() { std::erase(open_dialogs, this); }
 

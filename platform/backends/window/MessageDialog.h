@@ -1,6 +1,7 @@
 #pragma once
 
 #include <FL/Fl_Double_Window.H>
+#include <X11/Xlib.h>
 
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@ class Fl_Window;
 namespace platform {
 
 // A modal message: the text word-wrapped, one OK button, an optional stop mark for errors.
-// Run returns once the user has dismissed it.
+// Run returns once the user has dismissed it. It has the keyboard while it is open: keys that
+// reach the program's other windows are its, and it takes the input focus where the keyboard
+// would otherwise reach none of the program's windows.
 class MessageDialog : public Fl_Double_Window {
  public:
   MessageDialog(const std::string& title, const std::string& window_class, const std::string& text, bool error,
@@ -24,12 +27,19 @@ class MessageDialog : public Fl_Double_Window {
 
  private:
   static void Dismissed(Fl_Widget*, void* self);
+  // Sees every event before the toolkit does, while a message is open.
+  static int WatchEvent(void* event, void*);
   bool IsDismissKey(int key) const;
+  void KeepKeyboard();
 
   std::string title_;
   std::string window_class_;
   std::string text_;
   bool dismissed_ = false;
+  bool exposed_ = false;            // viewable, and so able to have the input focus
+  bool set_focus_ = false;          // the message set the input focus on itself
+  Window focus_before_ = None;      // where the input focus was when the message opened
+  int pointer_x_ = 0, pointer_y_ = 0;  // where the pointer was last seen, on the screen
   // Keys that were already down when the dialog opened: they dismiss it only after a release,
   // so a held key cannot run through a series of messages.
   std::vector<int> held_keys_;

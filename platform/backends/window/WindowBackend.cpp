@@ -9,14 +9,27 @@
 #include <X11/Xresource.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
+#include "DisplayConnection.h"
 #include "MainWindow.h"
 #include "MessageDialog.h"
+#include "ProtocolErrors.h"
 
 namespace platform {
 namespace {
+
+// How long a display may take to answer the connection. A live server answers in milliseconds,
+// a display forwarded over a slow, busy link in a second or so; past 5 seconds the display is
+// taken to be a stale one that accepts connections and never answers, and the person who
+// started the program is told so (or given the terminal) rather than left waiting.
+constexpr std::chrono::seconds kDisplayAnswerDeadline{5};
 
 // Filled in when connecting, so that reporting a lost connection needs no memory.
 char lost_display_message[512];
@@ -27,28 +40,49 @@ int DisplayLost(Display*) {
   ::_exit(1);
 }
 
-// The screen's density: Xft.dpi when set, else the X server's physical size when plausible,
-// else 96.
+// A density a screen can have: 72 to 480 pixels per inch, once rounded. Outside that the figure
+// is a mistake (a server that invents its size, a setting typed wrong) and is not believed.
+std::optional<int> PlausiblePixelsPerInch(double pixels_per_inch) {
+  if (!(pixels_per_inch >= 71.5 && pixels_per_inch < 480.5)) return std::nullopt;  // NaN fails too
+  return static_cast<int>(std::lround(pixels_per_inch));
+}
+
+// A resource's value as a number written the C way ("119.6" whatever the user's locale), blanks
+// around it allowed; anything else in it makes it no number.
+std::optional<double> ResourceNumber(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  double number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
+
+// The screen's density: Xft.dpi when it is set (96 when it is set to no plausible density), else
+// the X server's physical size when that gives a plausible one, else 96.
 int QueryPixelsPerInch(Display* display) {
+  constexpr int kDefault = 96;
   if (const char* resources = XResourceManagerString(display)) {
     XrmInitialize();
     if (XrmDatabase database = XrmGetStringDatabase(resources)) {
       char* type = nullptr;
       XrmValue value{};
-      int dpi = 0;
-      if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr)
-        dpi = static_cast<int>(std::strtod(value.addr, nullptr) + 0.5);
+      const bool set = XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr;
+      int setting = kDefault;
+      if (set) {
+        const std::optional<double> number = ResourceNumber(value.addr);
+        if (number) setting = PlausiblePixelsPerInch(*number).value_or(kDefault);
+      }
       XrmDestroyDatabase(database);
-      if (dpi > 0) return dpi;
+      if (set) return setting;
     }
   }
   const int screen = DefaultScreen(display);
   const int millimetres = DisplayWidthMM(display, screen);
-  if (millimetres > 0) {
-    const int dpi = static_cast<int>(DisplayWidth(display, screen) * 25.4 / millimetres + 0.5);
-    if (dpi >= 72 && dpi <= 480) return dpi;
-  }
-  return 96;
+  if (millimetres > 0)
+    return PlausiblePixelsPerInch(DisplayWidth(display, screen) * 25.4 / millimetres).value_or(kDefault);
+  return kDefault;
 }
 
 int input_extension = -1;
@@ -95,11 +129,9 @@ std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identit
   std::snprintf(lost_display_message, sizeof lost_display_message,
                 "%s: lost the connection to the display \"%s\"\n", identity.title.c_str(), name);
   XSetIOErrorHandler(&DisplayLost);
-  Display* display = XOpenDisplay(name);
-  if (display == nullptr) {
-    why = std::string("cannot open the display \"") + name + "\"";
-    return nullptr;
-  }
+  Display* display = OpenDisplayWithin(name, kDisplayAnswerDeadline, why);
+  if (display == nullptr) return nullptr;
+  ProtocolErrors::Install(display, identity.title.c_str(), name);
   fl_open_display(display);
   // A held key repeats as presses alone, without a release before each: a release then always
   // means the key went up, which the message dialog relies on.

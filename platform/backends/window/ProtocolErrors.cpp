@@ -1,0 +1,130 @@
+#include "ProtocolErrors.h"
+
+// The toolkit's record of each shown window (Fl_X: its X window and back buffer) is visible only
+// with FL_INTERNALS; FLTK 1.3 is a finished series, and the record has stayed the same in it.
+#define FL_INTERNALS
+#include <FL/x.H>
+#include <X11/extensions/render.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+// Last: it defines min and max as macros. It gives the wire form of events and the list of the
+// extensions this connection uses, to name a failed extension request as Xlib does.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
+namespace platform {
+namespace {
+
+char program_name[128];
+char display_name[256];
+
+// Windows the program had and no longer has, with their back buffers: the most recent ones,
+// enough for the requests that may still be on their way about them.
+std::array<XID, 64> gone_resources{};
+std::size_t next_gone = 0;
+
+void RememberGone(XID resource) {
+  if (resource == None) return;
+  gone_resources[next_gone] = resource;
+  next_gone = (next_gone + 1) % gone_resources.size();
+}
+
+bool IsGone(XID resource) {
+  return resource != None && std::find(gone_resources.begin(), gone_resources.end(), resource) != gone_resources.end();
+}
+
+// Whether another program has destroyed a window of this one: the toolkit's text drawing then
+// may still use the Render picture it had made on that window, which went with it.
+bool destroyed_from_outside = false;
+
+using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
+WireToEvent core_destroy_notify = nullptr;
+
+// Called as Xlib reads a DestroyNotify off the connection: in the order of the stream, so before
+// the errors of requests that reached the server after the window went, which the error handler
+// is called for as they are read, before the toolkit has seen the event.
+Bool DestroyNotifyRead(Display* display, XEvent* event, xEvent* wire) {
+  const Bool result = core_destroy_notify(display, event, wire);
+  if (event->type == DestroyNotify) {
+    const Window window = event->xdestroywindow.window;
+    RememberGone(window);
+    for (const Fl_X* shown = Fl_X::first; shown != nullptr; shown = shown->next) {
+      if (shown->xid != window) continue;
+      // Still shown, so not by this program's doing. Its back buffer went with it.
+      destroyed_from_outside = true;
+      RememberGone(shown->other_xid);
+    }
+  }
+  return result;
+}
+
+// "X_CreateWindow", "DBEAllocateBackBufferName (DOUBLE-BUFFER)", or the numbers when the
+// request has no name Xlib knows.
+void NameRequest(Display* display, const XErrorEvent& error, char* name, int size) {
+  char number[32];
+  if (error.request_code < 128) {
+    std::snprintf(number, sizeof number, "%d", error.request_code);
+    char fallback[48];
+    std::snprintf(fallback, sizeof fallback, "request %d", error.request_code);
+    XGetErrorDatabaseText(display, "XRequest", number, fallback, name, size);
+    return;
+  }
+  for (const _XExtension* extension = display->ext_procs; extension != nullptr; extension = extension->next) {
+    if (extension->codes.major_opcode != error.request_code || extension->name == nullptr) continue;
+    char key[160];
+    std::snprintf(key, sizeof key, "%s.%d", extension->name, error.minor_code);
+    char request[96];
+    XGetErrorDatabaseText(display, "XRequest", key, "", request, sizeof request);
+    if (request[0] != '\0') {
+      std::snprintf(name, static_cast<std::size_t>(size), "%s (%s)", request, extension->name);
+    } else {
+      std::snprintf(name, static_cast<std::size_t>(size), "%d of %s", error.minor_code, extension->name);
+    }
+    return;
+  }
+  std::snprintf(name, static_cast<std::size_t>(size), "request %d.%d", error.request_code, error.minor_code);
+}
+
+// A Render picture that does not exist: its id is the text drawing's own, not one to be told.
+bool IsBadPicture(Display* display, const XErrorEvent& error) {
+  for (const _XExtension* extension = display->ext_procs; extension != nullptr; extension = extension->next)
+    if (extension->name != nullptr && std::strcmp(extension->name, "RENDER") == 0)
+      return error.error_code == extension->codes.first_error + BadPicture;
+  return false;
+}
+
+// Xlib calls this as it reads an error; it must send no request. Memory is not needed either.
+int ProtocolError(Display* display, XErrorEvent* error) {
+  if (IsGone(error->resourceid) || error->request_code == X_SetInputFocus) return 0;
+  if (destroyed_from_outside && IsBadPicture(display, *error)) return 0;
+  char request[160];
+  NameRequest(display, *error, request, sizeof request);
+  char reason[160];
+  XGetErrorText(display, error->error_code, reason, sizeof reason);
+  char line[768];
+  const int length = std::snprintf(line, sizeof line, "%s: the display \"%s\" failed the request %s: %s\n",
+                                   program_name, display_name, request, reason);
+  if (length > 0) {
+    const ssize_t ignored = ::write(STDERR_FILENO, line, std::min<std::size_t>(static_cast<std::size_t>(length),
+                                                                               sizeof line - 1));
+    static_cast<void>(ignored);
+  }
+  ::_exit(1);
+}
+
+}  // namespace
+
+void ProtocolErrors::Install(Display* display, const char* program, const char* name) {
+  std::snprintf(program_name, sizeof program_name, "%s", program);
+  std::snprintf(display_name, sizeof display_name, "%s", name);
+  XSetErrorHandler(&ProtocolError);
+  core_destroy_notify = XESetWireToEvent(display, DestroyNotify, &DestroyNotifyRead);
+}
+
+}  // namespace platform

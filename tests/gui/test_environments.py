@@ -1,0 +1,462 @@
+"""The program where its surroundings are odd or hostile: closed standard descriptors, a display
+that never answers, X protocol errors, bad screen densities, small screens, odd file names, and
+no window manager to hand the keyboard over."""
+import os
+import select
+import shutil
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+from harness.programs import ARRAYS, BUILD_DIR, X_CLOSE
+from harness.tmux import Terminal
+from harness.waiting import wait_until
+from harness.x11 import Program, XServer
+
+X_DESTROY = os.environ.get("X_DESTROY", os.path.join(BUILD_DIR, "tests", "x_destroy"))
+ONE_D = "tablica:\n0 1 2 3 4 "
+TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
+
+
+def attach(server, process, main_title="Form1", title="arrays"):
+    """A Program for a process started here rather than by Program itself."""
+    program = Program.watching(server, title)
+    program.process, program.main_title = process, main_title
+    program.main = wait_until(lambda: (server.windows(main_title) or [None])[0], what=f"the window {main_title!r}")
+    return program
+
+
+def compile_locale(test_class, name, source):
+    """Compiles the locale `name` from `source` (UTF-8) into a folder of the class's own, so that
+    nothing on the machine changes; returns that folder, for LOCPATH."""
+    folder = tempfile.mkdtemp(prefix="arrays-locale-")
+    test_class.addClassCleanup(shutil.rmtree, folder)
+    subprocess.run(["localedef", "-i", source, "-f", "UTF-8", os.path.join(folder, name)],
+                   check=False, capture_output=True, timeout=60)
+    if not os.path.isdir(os.path.join(folder, name)):
+        raise RuntimeError(f"localedef did not make the locale {name} from {source}")
+    return folder
+
+
+class ClosedStandardDescriptors(unittest.TestCase):
+    """Started with 0, 1 or 2 closed, the program works as ever. The locale is one the C library
+    has and Xlib does not know, so that the toolkit writes a warning on standard error at start."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.locales = compile_locale(cls, "xx_XX.UTF-8", "en_US")
+        cls.server = XServer()
+        cls.addClassCleanup(cls.server.stop)
+
+    def test_each_closed_descriptor_leaves_the_program_working(self):
+        env = dict(self.server.env, LOCPATH=self.locales, LC_ALL="xx_XX.UTF-8")
+        for descriptor in [0, 1, 2]:
+            with self.subTest(descriptor=descriptor):
+                process = subprocess.Popen([ARRAYS], env=env, preexec_fn=lambda d=descriptor: os.close(d))
+                self.addCleanup(lambda p=process: p.poll() is None and (p.kill(), p.wait()))
+                program = attach(self.server, process)
+                self.server.click(program.main, 157, 28)
+                self.assertEqual(program.take_messages(1), [TWO_D])
+                self.server.run(X_CLOSE, str(program.main))
+                self.assertEqual(process.wait(timeout=10), 0)
+
+
+def listen_as_display():
+    """A TCP listener on a free X display port of the loopback address, and its display name."""
+    for number in range(150, 400):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        try:
+            listener.bind(("127.0.0.1", 6000 + number))
+        except OSError:
+            listener.close()
+            continue
+        listener.listen(8)
+        return listener, f"127.0.0.1:{number}"
+    raise RuntimeError("no free X display port on 127.0.0.1 from 6150 to 6399")
+
+
+class SlowRelay:
+    """Passes a display's connections on to a real X server, holding back the server's first
+    answer on each for `delay` seconds: a live display on a slow link."""
+
+    def __init__(self, server, delay):
+        self.listener, self.display = listen_as_display()
+        self.target = "/tmp/.X11-unix/X" + server.display.lstrip(":")
+        self.delay = delay
+        self.stopping = False
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        while not self.stopping:
+            if not select.select([self.listener], [], [], 0.1)[0]:
+                continue
+            client, _ = self.listener.accept()
+            threading.Thread(target=self.relay, args=(client,), daemon=True).start()
+
+    def relay(self, client):
+        upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        upstream.connect(self.target)
+        answered = False
+        with client, upstream:
+            while not self.stopping:
+                ready = select.select([client, upstream], [], [], 0.1)[0]
+                for source in ready:
+                    data = source.recv(65536)
+                    if not data:
+                        return
+                    if source is upstream and not answered:
+                        time.sleep(self.delay)
+                        answered = True
+                    (upstream if source is client else client).sendall(data)
+
+    def stop(self):
+        self.stopping = True
+        self.thread.join(timeout=5)
+        self.listener.close()
+
+
+class SilentDisplay(unittest.TestCase):
+    """A display that accepts the connection and never answers (a stale forwarded one) is given
+    5 seconds; then the program says so in one line, and uses the terminal when there is one."""
+
+    def setUp(self):
+        self.listener, self.display = listen_as_display()  # the kernel accepts; nobody answers
+        self.addCleanup(self.listener.close)
+
+    def test_without_a_terminal_one_line_and_status_1(self):
+        env = dict(os.environ, DISPLAY=self.display)
+        started = time.monotonic()
+        result = subprocess.run([ARRAYS], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=30)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr,
+                         f'arrays: Cannot start: the display "{self.display}" did not answer within 5 seconds, '
+                         "and standard input and output are not a terminal.\n")
+        self.assertGreaterEqual(time.monotonic() - started, 5)
+
+    def test_with_a_terminal_it_says_so_and_runs_there(self):
+        terminal = Terminal(width=132, env={"DISPLAY": self.display})
+        self.addCleanup(terminal.close)
+        terminal.wait_for("Button2", timeout=20)
+        terminal.keys("Enter")
+        terminal.wait_for("┌─ arrays ")
+        self.assertEqual(terminal.message(terminal.text()), ["tablica:", "0 1 2 3 4"])
+        for _ in range(3):
+            terminal.keys("Enter")
+            time.sleep(0.3)
+        terminal.keys("C-q")
+        self.assertEqual(terminal.status(), 0)
+        # Above the program's screen, and still there once it is gone.
+        self.assertIn(f'arrays: the display "{self.display}" did not answer within 5 seconds; '
+                      "trying the terminal instead", terminal.text())
+
+    def test_a_display_that_answers_slowly_but_in_time_gives_the_window(self):
+        server = XServer()
+        self.addCleanup(server.stop)
+        relay = SlowRelay(server, delay=1.5)
+        self.addCleanup(relay.stop)
+        process = subprocess.Popen([ARRAYS], env=dict(server.env, DISPLAY=relay.display), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        program = attach(server, process)
+        server.run(X_CLOSE, str(program.main))
+        self.assertEqual(process.wait(timeout=10), 0)
+        self.assertEqual(process.stderr.read(), "")
+        process.stderr.close()
+
+
+class ProtocolErrors(unittest.TestCase):
+    """An X protocol error on a window the program no longer has is harmless; any other ends the
+    program with one line naming the request, and status 1."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XServer()
+        cls.addClassCleanup(cls.server.stop)
+
+    def start(self):
+        program = Program(self.server)
+        self.addCleanup(program.kill)
+        return program
+
+    def test_a_window_destroyed_by_another_client_is_gone_without_harm(self):
+        with self.subTest(destroyed="the message"):
+            program = self.start()
+            self.server.click(program.main, 69, 28)
+            first = program.wait_message()
+            self.server.run(X_DESTROY, str(first))
+            # It counts as dismissed: the command goes on to its next two messages.
+            wait_until(lambda: first not in program.messages(), what="the destroyed message to be gone")
+            self.assertEqual(program.take_messages(2), [ONE_D] * 2)
+            program.assert_no_message()
+            self.assertEqual(program.close(), 0)
+            self.assertEqual(program.stderr, "")
+        with self.subTest(destroyed="the main window"):
+            program = self.start()
+            self.server.run(X_DESTROY, str(program.main))
+            self.assertEqual(program.wait(), 0, "it counts as closed")
+            self.assertEqual(program.stderr, "")
+        with self.subTest(destroyed="the main window, while a message is open"):
+            # A message holds off closing the main window (as it does the close box): the
+            # toolkit puts up the window again, and the program goes on.
+            program = self.start()
+            self.server.click(program.main, 157, 28)
+            message = program.wait_message()
+            self.server.run(X_DESTROY, str(program.main))
+            again = wait_until(lambda: [w for w in self.server.windows("Form1") if w != program.main],
+                               what="the main window to be put up again")
+            self.assertEqual(program.read_message(message), TWO_D)
+            program.dismiss(message)
+            program.main = again[0]
+            self.server.click(program.main, 69, 28)
+            self.assertEqual(program.take_messages(3), [ONE_D] * 3)
+            self.assertEqual(program.close(), 0)
+            self.assertEqual(program.stderr, "")
+
+    def test_any_other_error_is_one_line_naming_the_request_then_status_1(self):
+        # A real server out of memory: Xvfb may take no more address space than it has now, so
+        # the first sizeable allocation, the main window's back buffer, fails.
+        server = XServer()
+        self.addCleanup(server.stop)
+        with open(f"/proc/{server.process.pid}/status") as status:
+            size = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+        subprocess.run(["prlimit", "--pid", str(server.process.pid), f"--as={size + 256 * 1024}"], check=True)
+        result = subprocess.run([ARRAYS], env=server.env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=20)
+        self.assertEqual(result.returncode, 1)
+        self.assertRegex(result.stderr, r'^arrays: the display ":\d+" failed the request \w+( \([\w-]+\))?: '
+                                        r"BadAlloc \(insufficient resources for operation\)\n$")
+
+
+class ScreenDensity(unittest.TestCase):
+    """Xft.dpi, read as a C-style number in any locale, counts when it is a plausible density
+    (72 to 480 once rounded) and gives 96 otherwise. The server's physical size says 120, which
+    Xft.dpi, once set, overrides."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.locales = compile_locale(cls, "de_DE.UTF-8", "de_DE")  # decimal comma
+        cls.server = XServer(dpi=120, width=1920, height=1280)
+        cls.addClassCleanup(cls.server.stop)
+
+    def main_window_size(self, setting, locale="C.UTF-8"):
+        self.server.run("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                        f"Xft.dpi:\t{setting}\n")
+        env = dict(self.server.env, LOCPATH=self.locales, LC_ALL=locale)
+        process = subprocess.Popen([ARRAYS], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        program = attach(self.server, process)
+        size = self.server.geometry(program.main)[2:]
+        self.server.run(X_CLOSE, str(program.main))
+        self.assertEqual(process.wait(timeout=10), 0)
+        self.assertEqual(process.stderr.read(), "")
+        process.stderr.close()
+        return size
+
+    def test_xft_dpi_counts_when_plausible_and_gives_96_otherwise(self):
+        # The main window is 348 by 240 at 96 pixels per inch.
+        sizes = {72: (261, 180), 96: (348, 240), 120: (435, 300), 144: (522, 360), 480: (1740, 1200)}
+        for setting, locale, density in [
+                ("144", "C.UTF-8", 144), ("119.6", "C.UTF-8", 120), ("119.6", "de_DE.UTF-8", 120),
+                (" 144 ", "de_DE.UTF-8", 144), ("72", "C.UTF-8", 72), ("71.6", "C.UTF-8", 72),
+                ("480", "C.UTF-8", 480), ("71.4", "C.UTF-8", 96), ("480.6", "C.UTF-8", 96),
+                ("0", "C.UTF-8", 96), ("-120", "C.UTF-8", 96), ("1", "C.UTF-8", 96), ("1000", "C.UTF-8", 96),
+                ("10000", "C.UTF-8", 96), ("1e10", "C.UTF-8", 96), ("inf", "C.UTF-8", 96),
+                ("-inf", "C.UTF-8", 96), ("nan", "C.UTF-8", 96), ("abc", "C.UTF-8", 96),
+                ("120abc", "C.UTF-8", 96), ("119,6", "de_DE.UTF-8", 96), ("0x78", "C.UTF-8", 96)]:
+            with self.subTest(setting=setting, locale=locale):
+                self.assertEqual(self.main_window_size(setting, locale), sizes[density])
+
+
+def grab(server, window):
+    """The window's pixels as a person sees them: (width, height, rows of grey levels)."""
+    picture = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=server.env,
+                             capture_output=True, timeout=30, check=True).stdout
+    fields = picture.split(maxsplit=4)  # P6, width, height, 255, pixels
+    width, height, pixels = int(fields[1]), int(fields[2]), fields[4]
+    rows = [[(pixels[(y * width + x) * 3] + pixels[(y * width + x) * 3 + 1] + pixels[(y * width + x) * 3 + 2]) // 3
+             for x in range(width)] for y in range(height)]
+    return width, height, rows
+
+
+def ink_bands(rows, left, right):
+    """Runs of rows with dark ink (text, a caption) between columns left and right: a list of
+    (top, bottom, first column, last column), from the top down."""
+    bands = []
+    for y, row in enumerate(rows):
+        inked = [x for x in range(left, right) if row[x] < 80]
+        if not inked:
+            continue
+        if bands and bands[-1][1] == y - 1:
+            top, _, first, last = bands[-1]
+            bands[-1] = (top, y, min(first, inked[0]), max(last, inked[-1]))
+        else:
+            bands.append((y, y, inked[0], inked[-1]))
+    return bands
+
+
+class MessageLayout(unittest.TestCase):
+    """The whole message scales with the density, the OK caption too; on a screen too small for
+    it, it shrinks to fit: the text shows, scrolling, and OK is on the screen."""
+
+    def open_message(self, dpi, width, height):
+        server = XServer(dpi=dpi, width=width, height=height)
+        self.addCleanup(server.stop)
+        program = Program(server)
+        self.addCleanup(program.kill)
+        # The main window at the top left corner, and the pointer on it: the keyboard follows.
+        server.run("xdotool", "windowmove", str(program.main), "0", "0")
+        server.run("xdotool", "mousemove", "5", "5")
+        server.key("space")  # Button1: "tablica:" and "0 1 2 3 4" in each of three messages
+        message = program.wait_message()
+        time.sleep(0.3)  # drawn
+        return server, program, message
+
+    def caption_and_text(self, server, message):
+        """The window's size, the OK caption's ink band, and the bands of text above it."""
+        width, height, rows = grab(server, message)
+        bands = ink_bands(rows, 0, width * 3 // 4)  # not the scroll bar at the right
+        self.assertGreaterEqual(len(bands), 2, f"the text and the OK caption in {bands}")
+        return width, height, bands[-1], bands[:-1], rows
+
+    def test_the_whole_message_ok_caption_included_scales_with_the_density(self):
+        measured = {}
+        for dpi in [96, 480]:
+            server, program, message = self.open_message(dpi, 1920, 1280)
+            width, height, caption, text, _ = self.caption_and_text(server, message)
+            measured[dpi] = (width, height, caption[1] - caption[0] + 1, text[0][1] - text[0][0] + 1)
+            program.kill()
+            server.stop()
+        (w96, h96, ok96, line96), (w480, h480, ok480, line480) = measured[96], measured[480]
+        for name, small, large in [("width", w96, w480), ("height", h96, h480), ("OK caption", ok96, ok480),
+                                   ("first line of text", line96, line480)]:
+            with self.subTest(name, at96=small, at480=large):
+                self.assertGreaterEqual(large, 4 * small)
+                self.assertLessEqual(large, 6 * small)
+
+    def test_on_a_small_screen_the_text_shows_scrolls_and_ok_is_on_the_screen(self):
+        server, program, message = self.open_message(300, 200, 100)
+        x, y, width, height = server.geometry(message)
+        self.assertTrue(x >= 0 and y >= 0 and x + width <= 200 and y + height <= 100, (x, y, width, height))
+        _, _, caption, text, rows = self.caption_and_text(server, message)
+        top, bottom, first, last = caption
+        self.assertLess(bottom, height - 1, "the OK caption ends inside the window")
+        self.assertLessEqual(abs((first + last) / 2 - width / 2), width / 10, "the OK caption is centred")
+        self.assertLess(text[-1][1], top, "the text stands above the OK button")
+        # The second line is out of view: the wheel over the text scrolls it in.
+        above_ok = [row[:width * 3 // 4] for row in rows[:top]]
+        server.run("xdotool", "mousemove", "--window", str(message), str(width // 4), str(text[0][0]),
+                   "click", "5", "click", "5")
+        time.sleep(0.3)
+        scrolled = [row[:width * 3 // 4] for row in grab(server, message)[2][:top]]
+        self.assertNotEqual(scrolled, above_ok, "the text scrolled")
+        # OK, where it shows, dismisses the message: the command's second message follows.
+        server.click(message, (first + last) // 2, (top + bottom) // 2)
+        wait_until(lambda: message not in program.messages(), what="OK to dismiss the message")
+        self.assertEqual(len(program.take_messages(2)), 2)
+
+
+class KeyboardFocus(unittest.TestCase):
+    """With no window manager, or one whose focus follows the mouse (twm), a message has the
+    keyboard wherever the pointer is: it takes the input focus when the keyboard would otherwise
+    reach none of the program's windows, and keys that reach the program's other windows while
+    it is open go to it, and start nothing there."""
+
+    def server_with(self, manager):
+        server = XServer()
+        self.addCleanup(server.stop)
+        if manager:
+            twm = subprocess.Popen(["twm", "-f", os.path.join(os.path.dirname(os.path.abspath(__file__)), "twmrc")],
+                                   env=server.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(lambda: (twm.kill(), twm.wait()))
+        return server
+
+    def framed(self, server, window):
+        tree = server.run("xwininfo", "-tree", "-id", str(window))
+        parent = next(line for line in tree.splitlines() if "Parent window id:" in line)
+        return "(the root window)" not in parent
+
+    def focus(self, server):
+        return int(server.run("xdotool", "getwindowfocus", check=False).strip() or 0)
+
+    def test_a_message_has_the_keyboard_wherever_the_pointer_is(self):
+        servers = {manager: self.server_with(manager) for manager in [None, "twm"]}
+        for manager, where, key in [(None, "left on the main window", "Return"),
+                                    (None, "on the empty screen", "Escape"),
+                                    (None, "on the main window, which is given the focus", "space"),
+                                    ("twm", "left on the main window", "Return"),
+                                    ("twm", "moved onto the message and back onto the main window", "KP_Enter")]:
+            with self.subTest(manager=manager, pointer=where):
+                server = servers[manager]
+                program = Program(server)
+                try:
+                    if manager:
+                        wait_until(lambda: self.framed(server, program.main),
+                                   what="twm to put the main window in a frame")
+                    server.click(program.main, 157, 28)  # Button2, which now has the main window's focus
+                    message = program.wait_message()
+                    if where == "on the empty screen":
+                        # The keyboard would reach no window of the program: the message takes it.
+                        server.run("xdotool", "mousemove", "1270", "1010")
+                        wait_until(lambda: self.focus(server) == message,
+                                   what="the message to take the input focus")
+                    elif where == "on the main window, which is given the focus":
+                        server.run("xdotool", "windowfocus", str(program.main))
+                        wait_until(lambda: self.focus(server) == program.main,
+                                   what="the main window to have the focus")
+                    elif where == "moved onto the message and back onto the main window":
+                        server.run("xdotool", "mousemove", "--window", str(message), "10", "10")
+                        server.run("xdotool", "mousemove", "--window", str(program.main), "300", "200")
+                        wait_until(lambda: self.focus(server) == program.main,
+                                   what="twm to give the main window the focus, as it follows the mouse")
+                    server.key("Tab")  # reaches the message, which has nothing to move to
+                    time.sleep(0.2)
+                    self.assertEqual(program.messages(), [message])
+                    server.key(key)
+                    wait_until(lambda: message not in program.messages(), what=f"{key} to dismiss the message")
+                    program.assert_no_message()
+                    # Nothing reached the main window: Button2 still has its focus.
+                    server.point_at(program.main)
+                    server.run("xdotool", "windowfocus", str(program.main))
+                    server.key("space")
+                    self.assertEqual(program.take_messages(1), [TWO_D])
+                    self.assertEqual(program.close(), 0)
+                finally:
+                    program.kill()
+
+
+class ProgramFileName(unittest.TestCase):
+    """The title is the file name cut at its first dot, or the whole name when that leaves
+    nothing; it captions the messages and starts each error line."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XServer()
+        cls.addClassCleanup(cls.server.stop)
+
+    def test_a_name_that_starts_with_a_dot_is_the_title_whole(self):
+        folder = tempfile.mkdtemp(prefix="arrays-name-")
+        self.addCleanup(shutil.rmtree, folder)
+        for name, title in [(".arrays", ".arrays"), (".Arrays.BIN", ".arrays.bin")]:
+            with self.subTest(name=name):
+                renamed = os.path.join(folder, name)
+                shutil.copy(ARRAYS, renamed)
+                program = Program(self.server, renamed, title=title)
+                self.addCleanup(program.kill)
+                self.server.click(program.main, 157, 28)
+                self.assertEqual(program.take_messages(1), [TWO_D])
+                self.assertEqual(program.close(), 0)
+                env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+                result = subprocess.run([renamed], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                        text=True, timeout=10)
+                self.assertEqual(result.returncode, 1)
+                self.assertRegex(result.stderr, "^" + title.replace(".", r"\.") + r": Cannot start: [^\n]*\n$")
+
+
+if __name__ == "__main__":
+    unittest.main()
