@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kDismissKeys[] = {FL_Enter, FL_KP_Enter, ' ', FL_Escape};
 constexpr Fl_Font kTextFont = FL_HELVETICA;
+// The text's size: 14 pixels at 96 pixels per inch.
+int TextPixels(int pixels_per_inch) { return (14 * pixels_per_inch + 48) / 96; }
 // The dialogs being shown, innermost last: a key's release ends its hold in all of them.
 std::vector<MessageDialog*> open_dialogs;
 
@@ -86,12 +88,24 @@ class StopMark : public Fl_Widget {
 
 }  // namespace
 
+void MessageDialog::Prepare(int pixels_per_inch) {
+  int x = 0, y = 0, w = 0, h = 0;
+  Fl::screen_work_area(x, y, w, h);  // the screens and the work area, read once
+  static constexpr char kPrintable[] =
+      " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+  // The text's font and the OK button's, each with its printable ASCII glyphs loaded.
+  for (const int size : {TextPixels(pixels_per_inch), static_cast<int>(FL_NORMAL_SIZE)}) {
+    fl_font(kTextFont, size);
+    fl_width(kPrintable, static_cast<int>(sizeof kPrintable - 1));
+  }
+}
+
 MessageDialog::MessageDialog(const std::string& title, const std::string& text, bool error, const Fl_Window* over,
                              int pixels_per_inch)
     : Fl_Double_Window(100, 100), title_(title), window_class_(WindowClass(AnsiString(title.c_str()))), text_(text) {
   const auto px = [pixels_per_inch](int at96) { return (at96 * pixels_per_inch + 48) / 96; };
   const int margin = px(12);
-  const int text_size = px(14);
+  const int text_size = TextPixels(pixels_per_inch);
   const int button_w = px(88);
   const int button_h = px(28);
   const int mark = error ? px(32) : 0;
@@ -148,11 +162,17 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& text, 
 }
 
 void MessageDialog::Run() {
-  for (const int key : kDismissKeys)
-    if (Fl::get_key(key)) held_keys_.push_back(key);
   Fl_Widget* const had_focus = Fl::focus();
   open_dialogs.push_back(this);
   show();
+  // The keys down as the message opens, asked of the server once, after the window's map
+  // request has gone out: the round trip then overlaps the map instead of delaying it.
+  char keys[32];
+  XQueryKeymap(fl_display, keys);
+  for (const int key : kDismissKeys) {
+    const KeyCode code = XKeysymToKeycode(fl_display, static_cast<KeySym>(key));  // keys are keysyms
+    if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) held_keys_.push_back(key);
+  }
   take_focus();
   while (!dismissed_ && shown()) Fl::wait();
   hide();

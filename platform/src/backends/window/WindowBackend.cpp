@@ -14,6 +14,7 @@
 
 #include "MainWindow.h"
 #include "MessageDialog.h"
+#include "ToolkitStart.h"
 
 namespace platform {
 namespace {
@@ -100,7 +101,7 @@ std::unique_ptr<Backend> ConnectWindowBackend(std::string& why) {
     why = std::string("cannot open the display \"") + name + "\"";
     return nullptr;
   }
-  fl_open_display(display);
+  OpenToolkit(display);
   // A held key repeats as presses alone, without a release before each: a release then always
   // means the key went up, which the message dialog relies on.
   XkbSetDetectableAutoRepeat(display, True, nullptr);
@@ -109,7 +110,8 @@ std::unique_ptr<Backend> ConnectWindowBackend(std::string& why) {
 }
 
 WindowBackend::WindowBackend() : pixels_per_inch_(QueryPixelsPerInch(fl_display)) {
-  Fl::visual(FL_DOUBLE | FL_INDEX);
+  // No visual is asked for: the default one serves, and a double-buffered window finds out at
+  // its first flush whether the server can swap its buffers (else it draws through a pixmap).
   Fl::scheme("gtk+");
   Fl::set_font(FL_HELVETICA, " Sans");
 }
@@ -131,7 +133,9 @@ void WindowBackend::SetIcon(const RgbaImage& icon) {
 }
 
 void WindowBackend::OpenWindow(const WindowLayout& layout) {
-  window_ = std::make_unique<MainWindow>(layout);
+  // What the first message would do on the first click is done while the user looks at the
+  // painted window: the click then costs what every later click costs.
+  window_ = std::make_unique<MainWindow>(layout, [this] { MessageDialog::Prepare(pixels_per_inch_); });
   window_->show();
   // The first button in tab order starts with the keyboard focus, with or without a window
   // manager to hand it over.

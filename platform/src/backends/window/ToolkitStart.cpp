@@ -1,0 +1,102 @@
+#include "ToolkitStart.h"
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+#include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <string>
+
+namespace platform {
+namespace {
+
+// The atoms the toolkit interns one at a time, each a round trip to the server, while it opens
+// the display and when it maps windows. Interned here in one request, they are in Xlib's atom
+// cache when the toolkit asks, and its requests never reach the server. A name the toolkit asks
+// for that is missing here costs one round trip, nothing more; one listed here that it no longer
+// uses costs a few bytes of the same single request.
+const char* const kToolkitAtoms[] = {
+    "WM_DELETE_WINDOW", "WM_PROTOCOLS", "_MOTIF_WM_HINTS", "TARGETS", "CLIPBOARD", "TIMESTAMP",
+    "PRIMARY_TIMESTAMP", "CLIPBOARD_TIMESTAMP", "XdndAware", "XdndSelection", "XdndEnter", "XdndTypeList",
+    "XdndPosition", "XdndLeave", "XdndDrop", "XdndStatus", "XdndActionCopy", "XdndFinished", "text/uri-list",
+    "text/plain;charset=UTF-8", "text/plain;charset=utf-8", "text/plain", "TEXT", "COMPOUND_TEXT", "UTF8_STRING",
+    "image/bmp", "image/png", "INCR", "_NET_WM_PID", "_NET_WM_NAME", "_NET_WM_ICON_NAME",
+    "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_FULLSCREEN_MONITORS",
+    "_NET_WORKAREA", "_NET_WM_ICON", "_NET_ACTIVE_WINDOW", "WM_LOCALE_NAME", "_NET_WM_STATE_MODAL",
+};
+
+void InternToolkitAtoms(Display* display) {
+  constexpr int kCount = static_cast<int>(std::size(kToolkitAtoms));
+  Atom atoms[kCount];
+  XInternAtoms(display, const_cast<char**>(kToolkitAtoms), kCount, False, atoms);
+}
+
+// Sets an environment variable for as long as this object lives, then gives it back the value
+// it had, or none. Only while no other thread exists: the environment is not thread-safe.
+class EnvironmentOverride {
+ public:
+  EnvironmentOverride(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~EnvironmentOverride() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  EnvironmentOverride(const EnvironmentOverride&) = delete;
+  EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The toolkit keeps whether it has read its options in a private flag. An explicit
+// instantiation may name private members (the language checks no access there): this one hands
+// out the flag's address through a friend function, so that the options can be set without
+// the lookup that reads, and rewrites, the toolkit's preference files.
+unsigned char* ToolkitOptionsReadFlag();
+template <unsigned char* Flag>
+struct ToolkitOptionsReadAccess {
+  friend unsigned char* ToolkitOptionsReadFlag() { return Flag; }
+};
+template struct ToolkitOptionsReadAccess<&Fl::options_read_>;
+
+// The toolkit's own defaults for its options, set without consulting its preference files.
+// Reading them is no use to this program, which keeps no settings and whose behaviour should not
+// depend on another program's files; and the toolkit's lookup writes them back as it closes them
+// (~/.fltk/fltk.org/fltk.prefs, and /etc/fltk/fltk.org/fltk.prefs when run as root), with a
+// directory made for each. The program stores nothing.
+void SetToolkitOptions() {
+  *ToolkitOptionsReadFlag() = 1;  // read: Fl::option(option, value) must not look them up first
+  Fl::option(Fl::OPTION_ARROW_FOCUS, false);
+  Fl::option(Fl::OPTION_VISIBLE_FOCUS, true);
+  Fl::option(Fl::OPTION_DND_TEXT, true);
+  Fl::option(Fl::OPTION_SHOW_TOOLTIPS, true);
+  Fl::option(Fl::OPTION_FNFC_USES_GTK, true);
+}
+
+}  // namespace
+
+void OpenToolkit(Display* display) {
+  InternToolkitAtoms(display);
+  SetToolkitOptions();
+  {
+    // The input method opened with the display would parse the locale's whole compose table
+    // (for en_US.UTF-8 some 5,700 lines: more than a third of the program's start) for nothing:
+    // this program has push buttons and messages, no text entry, and no compose or dead-key
+    // sequence means anything to it. An empty table, for the moment the display opens, keeps it
+    // out; the input method, its input context and the key path stay as they are, and the
+    // user's XCOMPOSEFILE is put back before anything else runs (no other thread exists yet).
+    // Should a text field ever be added, this must go: without the table, dead keys and the
+    // Compose key would type nothing into it.
+    const EnvironmentOverride no_compose_table("XCOMPOSEFILE", "/dev/null");
+    fl_open_display(display);
+  }
+}
+
+}  // namespace platform
