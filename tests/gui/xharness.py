@@ -92,9 +92,11 @@ class XServer:
 class Program:
     """The program under test, started on `server`."""
 
-    def __init__(self, server, binary=ARRAYS, args=(), main_title="Form1", title="arrays"):
+    def __init__(self, server, binary=ARRAYS, args=(), main_title="Form1", title="arrays", env=None, command=()):
+        """`env` adds to the server's environment; `command` goes before the program (a tracer)."""
         self.server = server
-        self.process = subprocess.Popen([binary, *args], env=server.env, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen([*command, binary, *args], env=dict(server.env, **(env or {})),
+                                        stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.main_title = main_title
         self.title = title

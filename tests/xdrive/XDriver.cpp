@@ -49,7 +49,8 @@ void XDriver::Pump(std::chrono::milliseconds timeout) {
     XEvent event;
     XNextEvent(display_, &event);
     if (event.type == MapNotify) {
-      const Mapping mapping{event.xmap.window, TitleOf(event.xmap.window)};
+      const auto seen = Clock::now();  // before the title is asked for: that is a round trip
+      const Mapping mapping{event.xmap.window, TitleOf(event.xmap.window), seen};
       maps_.push_back(mapping);
       mapped_.push_back(mapping);
       const int now = MappedNow(mapping.title);
@@ -78,6 +79,7 @@ std::optional<Window> XDriver::WaitForMap(const std::string& title, std::chrono:
       }
       if (maps_[i].title == title) {
         next_map_ = i + 1;
+        last_map_time_ = maps_[i].at;
         return maps_[i].window;
       }
     }
