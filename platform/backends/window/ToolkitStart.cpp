@@ -2,6 +2,8 @@
 
 #include <FL/Fl.H>
 #include <FL/x.H>
+#include <X11/Xresource.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <iterator>
@@ -80,7 +82,64 @@ void SetToolkitOptions() {
   Fl::option(Fl::OPTION_FNFC_USES_GTK, true);
 }
 
+// While the toolkit opens the display, the input method it opened, and whether a font set may be
+// left out (see XCreateFontSet below).
+bool opening_toolkit = false;
+XIM toolkit_input_method = nullptr;
+
+// Whether the input method offers a style that draws text being composed at the cursor
+// (over-the-spot): the only styles the toolkit hands the font set to.
+bool DrawsPreedit(XIM input_method) {
+  XIMStyles* styles = nullptr;
+  if (XGetIMValues(input_method, XNQueryInputStyle, &styles, nullptr) != nullptr || styles == nullptr) return true;
+  bool draws = false;
+  for (unsigned short i = 0; i < styles->count_styles; ++i)
+    draws = draws || (styles->supported_styles[i] & XIMPreeditPosition) != 0;
+  XFree(styles);
+  return draws;
+}
+
+template <class Function>
+Function* XlibFunction(const char* name) {
+  return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
 }  // namespace
+
+}  // namespace platform
+
+// The toolkit creates a font set for its input context while it opens the display, whatever
+// the input method, with the pattern "-misc-fixed-*": on a server with the usual bitmap fonts
+// installed, the server lists and loads hundreds of them, some 12 ms at every start. Only an
+// input method that draws the text being composed (an input method server offering
+// over-the-spot input) uses that font set; Xlib's own, the one used without such a server,
+// offers no such style, and the toolkit then makes its input context without the font set.
+// These two functions stand in for Xlib's, for the toolkit's calls while the display opens:
+// they note the input method opened, and leave the font set out when that input method cannot
+// use it (the input context is made all the same, with the same style). At any other time, and
+// for an input method that can use it, they are Xlib's own.
+extern "C" XIM XOpenIM(Display* display, XrmDatabase database, char* resource_name, char* resource_class) {
+  static auto* const open = platform::XlibFunction<XIM(Display*, XrmDatabase, char*, char*)>("XOpenIM");
+  const XIM input_method = open(display, database, resource_name, resource_class);
+  if (platform::opening_toolkit) platform::toolkit_input_method = input_method;
+  return input_method;
+}
+
+extern "C" XFontSet XCreateFontSet(Display* display, const char* base_font_names, char*** missing_charsets,
+                                   int* missing_count, char** default_string) {
+  if (platform::opening_toolkit && platform::toolkit_input_method != nullptr &&
+      !platform::DrawsPreedit(platform::toolkit_input_method)) {
+    *missing_charsets = nullptr;
+    *missing_count = 0;
+    if (default_string != nullptr) *default_string = nullptr;
+    return nullptr;
+  }
+  static auto* const create =
+      platform::XlibFunction<XFontSet(Display*, const char*, char***, int*, char**)>("XCreateFontSet");
+  return create(display, base_font_names, missing_charsets, missing_count, default_string);
+}
+
+namespace platform {
 
 void OpenToolkit(Display* display) {
   InternToolkitAtoms(display);
@@ -95,7 +154,10 @@ void OpenToolkit(Display* display) {
     // Should a text field ever be added, this must go: without the table, dead keys and the
     // Compose key would type nothing into it.
     const EnvironmentOverride no_compose_table("XCOMPOSEFILE", "/dev/null");
+    opening_toolkit = true;
     fl_open_display(display);
+    opening_toolkit = false;
+    toolkit_input_method = nullptr;
   }
 }
 
