@@ -1,10 +1,14 @@
-// The reference for the program's start in a terminal: plain ncurses with the same terminal
-// setup (raw keys, no echo, keypad, no cursor, mouse reporting, the same colour pairs) drawing
-// the same boxes as the terminal backend draws for the main window: the frame with its title
-// and close mark, and the two buttons, the first with the focus. Any key ends it.
+// The reference for the program's start in a terminal: a plain ncurses program in C++, as any
+// would be written (the user's locale, for the terminal's character set; strings for its
+// texts), with the same terminal setup (raw keys, no echo, keypad, no cursor, mouse reporting,
+// the same colour pairs) drawing the same boxes as the terminal backend draws for the main
+// window: the frame with its title and close mark, and the two buttons, the first with the
+// focus. Any key ends it.
 #include <curses.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -16,7 +20,9 @@ enum Pair : short { kTitlePair = 1, kErrorPair = 2, kFocusPair = 3 };
 constexpr int kRows = 17;
 constexpr int kColumns = 60;
 
-void DrawFrame(attr_t title) {
+void Put(int row, int column, const std::string& text) { mvaddnstr(row, column, text.data(), static_cast<int>(text.size())); }
+
+void DrawFrame(const std::string& caption, attr_t title) {
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kColumns; ++c) mvaddch(r, c, ' ');
   for (int c = 1; c < kColumns - 1; ++c) {
@@ -32,14 +38,15 @@ void DrawFrame(attr_t title) {
   mvaddch(kRows - 1, 0, ACS_LLCORNER);
   mvaddch(kRows - 1, kColumns - 1, ACS_LRCORNER);
   attron(title);
-  mvaddstr(0, 2, " Form1 ");
-  mvaddstr(0, kColumns - 5, "[X]");
+  Put(0, 2, " " + caption + " ");
+  Put(0, kColumns - 5, "[X]");
   attroff(title);
 }
 
 }  // namespace
 
 int main() {
+  std::setlocale(LC_ALL, "");
   if (newterm(nullptr, stdout, stdin) == nullptr) return 1;
   raw();
   noecho();
@@ -59,11 +66,12 @@ int main() {
     init_pair(kFocusPair, COLOR_BLACK, COLOR_CYAN);
   }
   erase();
-  DrawFrame(colour ? COLOR_PAIR(kTitlePair) | A_BOLD : A_REVERSE);
+  DrawFrame("Form1", colour ? COLOR_PAIR(kTitlePair) | A_BOLD : A_REVERSE);
+  const std::string captions[] = {"Button1", "Button2"};
   attron(colour ? COLOR_PAIR(kFocusPair) : A_REVERSE);
-  mvaddstr(2, 5, "[>Button1<]");
+  Put(2, 5, "[>" + captions[0] + "<]");
   attroff(colour ? COLOR_PAIR(kFocusPair) : A_REVERSE);
-  mvaddstr(2, 17, "[ Button2 ]");
+  Put(2, 17, "[ " + captions[1] + " ]");
   refresh();
   getch();
   mousemask(0, nullptr);

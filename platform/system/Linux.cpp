@@ -1,16 +1,42 @@
 // The program on Linux: the operating system's facts, and the choice of backend. A reachable
 // display gives a window; without one, a terminal on standard input and output serves.
+#include <dlfcn.h>
+
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "backends/terminal/TerminalBackend.h"
-#include "backends/window/WindowBackend.h"
 #include "platform/Exception.h"
 #include "platform/seam/Backend.h"
+#include "platform/seam/BackendLibrary.h"
 
 namespace platform {
+namespace {
+
+// Each backend is a library of its own, loaded only when it is picked: a run in a terminal does
+// not load the toolkit and the two dozen libraries under it (that alone took longer than the
+// whole terminal start), nor a run in a window ncurses. The libraries are found through the
+// program's run path: the build's backends folder, or lib/arrays beside the installed program.
+// A loaded library stays loaded for the rest of the run: the backend's code lives in it.
+std::unique_ptr<Backend> LoadBackend(const char* library, const ApplicationIdentity& identity, std::string& why) {
+  void* const handle = dlopen(library, RTLD_LAZY | RTLD_LOCAL);
+  if (handle == nullptr) {
+    why = std::string("cannot load ") + library + " (" + dlerror() + ")";
+    return nullptr;
+  }
+  auto* const connect = reinterpret_cast<ConnectBackendFunction*>(dlsym(handle, kConnectBackendSymbol));
+  if (connect == nullptr) {
+    why = std::string(library) + " has no " + kConnectBackendSymbol;
+    return nullptr;
+  }
+  std::unique_ptr<Backend> backend;
+  connect(identity, backend, why);
+  return backend;
+}
+
+}  // namespace
 
 void PrepareProcess() { std::setlocale(LC_ALL, ""); }
 
@@ -29,8 +55,13 @@ std::string UserDecimalSeparator() {
 std::unique_ptr<Backend> ConnectBackend(const ApplicationIdentity& identity) {
   std::string no_display;
   std::string no_terminal;
-  if (auto window = ConnectWindowBackend(identity, no_display)) return window;
-  if (auto terminal = ConnectTerminalBackend(identity, no_terminal)) return terminal;
+  const char* const display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    no_display = "no display (DISPLAY is not set)";
+  } else if (auto window = LoadBackend(ARRAYS_WINDOW_BACKEND, identity, no_display)) {
+    return window;
+  }
+  if (auto terminal = LoadBackend(ARRAYS_TERMINAL_BACKEND, identity, no_terminal)) return terminal;
   throw Exception(AnsiString("Cannot start: " + no_display + ", and " + no_terminal));
 }
 

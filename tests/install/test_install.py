@@ -12,11 +12,15 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from xharness import Program, XServer  # noqa: E402
 
 BUILD = os.environ.get("ARRAYS_BUILD_DIR", "../../build")
-EXPECTED_FILES = [
+# The backends, loaded by the program when it picks one, under the library folder.
+BACKENDS = os.environ.get("ARRAYS_BACKEND_INSTALL_DIR", "lib/arrays")
+EXPECTED_FILES = sorted([
     "bin/arrays",
+    f"{BACKENDS}/arrays-terminal.so",
+    f"{BACKENDS}/arrays-window.so",
     "share/applications/arrays.desktop",
     "share/icons/hicolor/32x32/apps/arrays.png",
-]
+])
 
 
 def decode_png(path):
@@ -56,7 +60,7 @@ class Install(unittest.TestCase):
     def tearDownClass(cls):
         subprocess.run(["rm", "-rf", cls.prefix], check=True)
 
-    def test_an_install_holds_exactly_the_program_its_desktop_entry_and_its_icon(self):
+    def test_an_install_holds_exactly_the_program_its_backends_its_desktop_entry_and_its_icon(self):
         found = sorted(os.path.relpath(os.path.join(folder, name), self.prefix)
                        for folder, _, names in os.walk(self.prefix) for name in names)
         self.assertEqual(found, EXPECTED_FILES)

@@ -118,14 +118,14 @@ Function* XlibFunction(const char* name) {
 // they note the input method opened, and leave the font set out when that input method cannot
 // use it (the input context is made all the same, with the same style). At any other time, and
 // for an input method that can use it, they are Xlib's own.
-extern "C" XIM XOpenIM(Display* display, XrmDatabase database, char* resource_name, char* resource_class) {
+extern "C" __attribute__((visibility("default"))) XIM XOpenIM(Display* display, XrmDatabase database, char* resource_name, char* resource_class) {
   static auto* const open = platform::XlibFunction<XIM(Display*, XrmDatabase, char*, char*)>("XOpenIM");
   const XIM input_method = open(display, database, resource_name, resource_class);
   if (platform::opening_toolkit) platform::toolkit_input_method = input_method;
   return input_method;
 }
 
-extern "C" XFontSet XCreateFontSet(Display* display, const char* base_font_names, char*** missing_charsets,
+extern "C" __attribute__((visibility("default"))) XFontSet XCreateFontSet(Display* display, const char* base_font_names, char*** missing_charsets,
                                    int* missing_count, char** default_string) {
   if (platform::opening_toolkit && platform::toolkit_input_method != nullptr &&
       !platform::DrawsPreedit(platform::toolkit_input_method)) {
