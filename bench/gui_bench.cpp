@@ -45,7 +45,8 @@ Window Need(std::optional<Window> window, const std::string& what) {
 // Dismisses the message `window` with Enter, the pointer over it, as a person would: once it
 // shows its text.
 void Dismiss(xdrive::XDriver& x, Window window, const std::string& program) {
-  if (!x.WaitPainted(window, 0, 0, 60, 40, 5s)) throw std::runtime_error("a message of " + program + " was never drawn");
+  if (!x.WaitPainted(window, 0, 0, 60, 40, 5s))
+    throw std::runtime_error("a message of " + program + " was never drawn");
   x.MovePointer(window, 5, 5);
   x.Key("Return");
   if (!x.WaitForUnmap(window, 5s)) throw std::runtime_error("a message of " + program + " did not close");

@@ -20,7 +20,9 @@ enum Pair : short { kTitlePair = 1, kErrorPair = 2, kFocusPair = 3 };
 constexpr int kRows = 17;
 constexpr int kColumns = 60;
 
-void Put(int row, int column, const std::string& text) { mvaddnstr(row, column, text.data(), static_cast<int>(text.size())); }
+void Put(int row, int column, const std::string& text) {
+  mvaddnstr(row, column, text.data(), static_cast<int>(text.size()));
+}
 
 void DrawFrame(const std::string& caption, attr_t title) {
   for (int r = 0; r < kRows; ++r)

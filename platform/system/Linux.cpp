@@ -1,12 +1,15 @@
 // The program on Linux: the operating system's facts, and the choice of backend. A reachable
 // display gives a window; without one, a terminal on standard input and output serves.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/Exception.h"
 #include "platform/seam/Backend.h"
@@ -17,13 +20,43 @@ namespace {
 
 // Each backend is a library of its own, loaded only when it is picked: a run in a terminal does
 // not load the toolkit and the two dozen libraries under it (that alone took longer than the
-// whole terminal start), nor a run in a window ncurses. The libraries are found through the
-// program's run path: the build's backends folder, or lib/arrays beside the installed program.
+// whole terminal start), nor a run in a window ncurses. The libraries are found where the
+// dynamic loader looks for the program's own: along its run path, which leads to the build's
+// backends folder, or to lib/arrays beside the installed program. (Named bare, dlopen would
+// search the run path of whoever calls it, which is a sanitizer's runtime when one intercepts
+// dlopen; the folders are therefore asked for and the library opened by its full name.)
+std::vector<std::string> ProgramLibraryFolders() {
+  void* const program = dlopen(nullptr, RTLD_LAZY);
+  Dl_serinfo size{};
+  if (program == nullptr || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0) return {};
+  std::vector<std::max_align_t> storage(size.dls_size / sizeof(std::max_align_t) + 1);
+  auto* const info = reinterpret_cast<Dl_serinfo*>(storage.data());
+  *info = size;
+  if (dlinfo(program, RTLD_DI_SERINFO, info) != 0) return {};
+  std::vector<std::string> folders;
+  for (unsigned i = 0; i < info->dls_cnt; ++i) {
+    // Absolute folders only: a relative one (an empty entry reads as ".") would depend on the
+    // working folder.
+    if (const char* name = info->dls_serpath[i].dls_name; name != nullptr && name[0] == '/') folders.emplace_back(name);
+  }
+  return folders;
+}
+
 // A loaded library stays loaded for the rest of the run: the backend's code lives in it.
 std::unique_ptr<Backend> LoadBackend(const char* library, const ApplicationIdentity& identity, std::string& why) {
-  void* const handle = dlopen(library, RTLD_LAZY | RTLD_LOCAL);
+  void* handle = nullptr;
+  for (const std::string& folder : ProgramLibraryFolders()) {
+    const std::string path = folder + "/" + library;
+    if (::access(path.c_str(), F_OK) != 0) continue;
+    handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (handle == nullptr) {
+      why = std::string("cannot load ") + path + " (" + dlerror() + ")";
+      return nullptr;
+    }
+    break;
+  }
   if (handle == nullptr) {
-    why = std::string("cannot load ") + library + " (" + dlerror() + ")";
+    why = std::string("cannot find ") + library + " along the program's library path";
     return nullptr;
   }
   auto* const connect = reinterpret_cast<ConnectBackendFunction*>(dlsym(handle, kConnectBackendSymbol));

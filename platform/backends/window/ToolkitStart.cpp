@@ -108,25 +108,30 @@ Function* XlibFunction(const char* name) {
 
 }  // namespace platform
 
-// The toolkit creates a font set for its input context while it opens the display, whatever
-// the input method, with the pattern "-misc-fixed-*": on a server with the usual bitmap fonts
-// installed, the server lists and loads hundreds of them, some 12 ms at every start. Only an
-// input method that draws the text being composed (an input method server offering
-// over-the-spot input) uses that font set; Xlib's own, the one used without such a server,
-// offers no such style, and the toolkit then makes its input context without the font set.
-// These two functions stand in for Xlib's, for the toolkit's calls while the display opens:
-// they note the input method opened, and leave the font set out when that input method cannot
-// use it (the input context is made all the same, with the same style). At any other time, and
-// for an input method that can use it, they are Xlib's own.
-extern "C" __attribute__((visibility("default"))) XIM XOpenIM(Display* display, XrmDatabase database, char* resource_name, char* resource_class) {
+// The toolkit creates a font set for its input context while it opens the display, whatever the
+// input method, from the pattern "-misc-fixed-*": on a server with the usual bitmap fonts
+// installed, the server then lists and opens dozens of fonts at every start, which took longer
+// than all the rest of the toolkit's opening. Only an input method that draws the text being
+// composed (an input method server offering over-the-spot input) uses that font set; Xlib's own,
+// the one used without such a server, offers no such style, and the toolkit then makes its
+// input context without it. These two functions stand in for Xlib's while the toolkit opens the
+// display: they note the input method it opened, and leave the font set out when that input
+// method cannot use it (the input context is made all the same, in the same style). At any other
+// time, and for an input method that can use it, they are Xlib's own. They are found before
+// Xlib's because this library loaded the toolkit's: it comes first where the toolkit looks.
+extern "C" __attribute__((visibility("default"))) XIM XOpenIM(Display* display, XrmDatabase database,
+                                                              char* resource_name, char* resource_class) {
   static auto* const open = platform::XlibFunction<XIM(Display*, XrmDatabase, char*, char*)>("XOpenIM");
   const XIM input_method = open(display, database, resource_name, resource_class);
   if (platform::opening_toolkit) platform::toolkit_input_method = input_method;
   return input_method;
 }
 
-extern "C" __attribute__((visibility("default"))) XFontSet XCreateFontSet(Display* display, const char* base_font_names, char*** missing_charsets,
-                                   int* missing_count, char** default_string) {
+extern "C" __attribute__((visibility("default"))) XFontSet XCreateFontSet(Display* display,
+                                                                          const char* base_font_names,
+                                                                          char*** missing_charsets,
+                                                                          int* missing_count,
+                                                                          char** default_string) {
   if (platform::opening_toolkit && platform::toolkit_input_method != nullptr &&
       !platform::DrawsPreedit(platform::toolkit_input_method)) {
     *missing_charsets = nullptr;
