@@ -108,6 +108,17 @@ std::vector<double> Field(const std::vector<Sample>& samples, double Sample::*fi
 
 const char* Met(bool met) { return met ? "met" : "**not met**"; }
 
+// The machine's load (runnable processes, averaged over a minute): other work on it moves the
+// figures.
+double LoadAverage() {
+  double load = -1;
+  if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(file, "%lf", &load) != 1) load = -1;
+    std::fclose(file);
+  }
+  return load;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,6 +135,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    const double load_before = LoadAverage();
     std::vector<Sample> samples[3];
     {
       xdrive::XServerProcess server(kPixelsPerInch);
@@ -146,6 +158,7 @@ int main(int argc, char** argv) {
       }
     }
 
+    const double load_after = LoadAverage();
     const auto& ours = samples[0];
     const auto& plain = samples[1];
     const auto& floor = samples[2];
@@ -153,7 +166,9 @@ int main(int argc, char** argv) {
                 "in turn (the order turning round by round); %d later clicks a run, of each button in turn.\n",
                 kPixelsPerInch, rounds, later_clicks);
     std::printf("Times: median (quartiles) over the rounds; a run's later clicks count as their median. "
-                "Ratios: of the medians, with a 95 %% interval from resampling the rounds.\n\n");
+                "Ratios: of the medians, with a 95 %% interval from resampling the rounds. "
+                "Load average of the machine (%u cores): %.1f before, %.1f after.\n\n",
+                std::thread::hardware_concurrency(), load_before, load_after);
     std::printf("| figure | arrays | plain FLTK | floor | arrays / plain FLTK | arrays / floor | goal | |\n");
     std::printf("| --- | --- | --- | --- | --- | --- | --- | --- |\n");
     struct TimeRow {

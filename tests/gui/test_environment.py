@@ -88,6 +88,15 @@ class Environment(unittest.TestCase):
                 self.assertEqual(program.close(), 0)
                 self.assertEqual(program.stderr, "", f"standard error in {name}")
 
+    def test_the_program_starts_and_shows_a_message_on_one_thread(self):
+        program = self.start()
+        self.assertEqual(os.listdir(f"/proc/{program.process.pid}/task"), [str(program.process.pid)])
+        self.server.click(program.main, 69, 28)
+        message = program.wait_message()
+        self.assertEqual(len(os.listdir(f"/proc/{program.process.pid}/task")), 1, "threads with a message open")
+        program.dismiss(message)
+        program.take_messages(2)
+
     def test_both_commands_under_a_fresh_home_write_no_file_and_make_no_directory(self):
         # As root (the tests run as root) the toolkit would also reach for its system-wide files.
         home = tempfile.mkdtemp(prefix="arrays-home-")
