@@ -6,4 +6,5 @@ scripts/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target arrays x_close
 cd tests/gui
-ARRAYS_BIN=../../build/app/arrays exec python3 make_screenshots.py ../../docs/screenshots
+ARRAYS_BIN=../../build/app/arrays X_CLOSE=../../build/tests/x_close PYTHONPATH=.. PYTHONDONTWRITEBYTECODE=1 \
+  exec python3 make_screenshots.py ../../docs/screenshots

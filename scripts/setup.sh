@@ -8,7 +8,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   libfltk1.3-dev libx11-dev libxi-dev libxtst-dev libxft-dev libfontconfig-dev libncurses-dev
   fonts-dejavu-core locales desktop-file-utils dpkg-dev
-  xvfb xdotool xclip x11-utils twm imagemagick tmux valgrind strace
+  xvfb xdotool xclip x11-utils twm xfonts-base imagemagick tmux valgrind strace
+  g++-multilib g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
 )
 # The locales the keyboard tests run the program in, besides C and C.UTF-8 (always there).
 locales=(en_US.UTF-8 de_DE.UTF-8 ru_RU.UTF-8 ja_JP.UTF-8 de_DE.ISO-8859-1)

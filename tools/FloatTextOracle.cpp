@@ -9,39 +9,59 @@
 
 namespace {
 
-__extension__ using u128 = unsigned __int128;
-
-// A 256-bit unsigned integer, enough for a fraction of up to 149 bits multiplied by ten.
+// A 256-bit unsigned integer in 32-bit words, lowest first, so that 32-bit targets build it as
+// well: enough for an integer part below 2^128 and for a fraction of up to 149 bits multiplied
+// by ten.
 struct Wide {
-  std::array<std::uint64_t, 4> limb{};
+  static constexpr int kWords = 8;
+  std::array<std::uint32_t, kWords> word{};
 
-  bool IsZero() const { return (limb[0] | limb[1] | limb[2] | limb[3]) == 0; }
+  // The value `small` * 2^shift, for small < 2^32 and shift < 224.
+  static Wide Shifted(std::uint32_t small, int shift) {
+    Wide wide;
+    const int index = shift / 32;
+    const int bit = shift % 32;
+    wide.word[index] = small << bit;
+    if (bit != 0) wide.word[index + 1] = small >> (32 - bit);
+    return wide;
+  }
+
+  bool IsZero() const {
+    return std::all_of(word.begin(), word.end(), [](std::uint32_t w) { return w == 0; });
+  }
   void TimesTen() {
     std::uint64_t carry = 0;
-    for (auto& l : limb) {
-      const u128 product = static_cast<u128>(l) * 10 + carry;
-      l = static_cast<std::uint64_t>(product);
-      carry = static_cast<std::uint64_t>(product >> 64);
+    for (auto& w : word) {
+      const std::uint64_t product = std::uint64_t{w} * 10 + carry;
+      w = static_cast<std::uint32_t>(product);
+      carry = product >> 32;
     }
+  }
+  // Divides by ten; returns the remainder.
+  unsigned DivideByTen() {
+    std::uint64_t remainder = 0;
+    for (auto w = word.rbegin(); w != word.rend(); ++w) {
+      const std::uint64_t dividend = (remainder << 32) | *w;
+      *w = static_cast<std::uint32_t>(dividend / 10);
+      remainder = dividend % 10;
+    }
+    return static_cast<unsigned>(remainder);
   }
   // Removes and returns the bits from `k` up (a value below 16 here).
   unsigned TakeAbove(int k) {
-    const int word = k / 64;
-    const int bit = k % 64;
-    unsigned high = static_cast<unsigned>(limb[word] >> bit);
-    if (bit != 0 && word + 1 < 4) high |= static_cast<unsigned>(limb[word + 1] << (64 - bit));
-    limb[word] &= bit == 0 ? 0 : (~std::uint64_t{0} >> (64 - bit));
-    for (int i = word + 1; i < 4; ++i) limb[i] = 0;
+    const int index = k / 32;
+    const int bit = k % 32;
+    std::uint32_t high = word[index] >> bit;
+    if (bit != 0 && index + 1 < kWords) high |= word[index + 1] << (32 - bit);
+    word[index] &= bit == 0 ? 0 : (~std::uint32_t{0} >> (32 - bit));
+    for (int i = index + 1; i < kWords; ++i) word[i] = 0;
     return high;
   }
 };
 
-std::string DecimalOf(u128 n) {
+std::string DecimalOf(Wide n) {
   std::string text;
-  while (n != 0) {
-    text += static_cast<char>('0' + static_cast<int>(n % 10));
-    n /= 10;
-  }
+  while (!n.IsZero()) text += static_cast<char>('0' + n.DivideByTen());
   std::reverse(text.begin(), text.end());
   return text;
 }
@@ -67,17 +87,16 @@ std::string OracleFloatText(std::uint32_t bits) {
   std::string digits;
   int point = 0;
   if (exponent >= 0) {
-    digits = DecimalOf(static_cast<u128>(mantissa) << exponent);
+    digits = DecimalOf(Wide::Shifted(mantissa, exponent));
     point = static_cast<int>(digits.size());
   } else {
     const int k = -exponent;
     if (k < 32 && (mantissa >> k) != 0) {
-      digits = DecimalOf(mantissa >> k);
+      digits = std::to_string(mantissa >> k);
       point = static_cast<int>(digits.size());
       mantissa &= (1U << k) - 1;
     }
-    Wide rest;
-    rest.limb[0] = mantissa;
+    Wide rest = Wide::Shifted(mantissa, 0);
     while (digits.size() < 16 && !rest.IsZero()) {
       rest.TimesTen();
       const unsigned digit = rest.TakeAbove(k);

@@ -1,10 +1,13 @@
 // Compares FloatToStr with the independent reference for every single-precision bit pattern,
-// spread over all cores. Prints the count checked, the mismatches (the first few in full) and
-// the time taken; exits 1 on any mismatch.
+// spread over all cores or over the number of threads given as the only argument. Prints the
+// count checked, the mismatches (the first few in full) and the time taken; exits 1 on any
+// mismatch, 2 on a wrong argument.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -14,10 +17,22 @@
 #include "FloatTextOracle.h"
 #include "platform/FloatToStr.h"
 
-int main() {
+int main(int argc, char** argv) {
   constexpr std::uint64_t kPatterns = 1ULL << 32;
   constexpr std::uint64_t kBlock = 1 << 20;
-  const unsigned threads = std::max(1U, std::thread::hardware_concurrency());
+  unsigned threads = std::max(1U, std::thread::hardware_concurrency());
+  if (argc > 2 || (argc == 2 && (std::atoi(argv[1]) < 1 || std::atoi(argv[1]) > 1024))) {
+    std::fprintf(stderr, "floatcheck: the argument must be a number of threads from 1 to 1024; usage: floatcheck [threads]\n");
+    return 2;
+  }
+  if (argc == 2) threads = static_cast<unsigned>(std::atoi(argv[1]));
+#if defined(ARRAYS_PORTABLE_FLOAT)
+  const char* const build = "portable path forced";
+#else
+  const char* const build = "default path";
+#endif
+  std::printf("FloatToStr of a %zu-bit build, %s, on %u threads\n", sizeof(void*) * 8, build, threads);
+  std::fflush(stdout);
   std::atomic<std::uint64_t> next{0};
   std::atomic<std::uint64_t> checked{0};
   std::atomic<std::uint64_t> mismatches{0};

@@ -19,8 +19,8 @@
 
 namespace {
 
+using u32 = std::uint32_t;
 using u64 = std::uint64_t;
-__extension__ using u128 = unsigned __int128;
 
 constexpr u64 kChunk = 10'000'000'000'000'000'000ULL;  // 10^19: the most decimal digits a limb holds
 constexpr int kChunkDigits = 19;
@@ -35,17 +35,93 @@ std::string& Separator() {
   return separator;
 }
 
-// The quotient and remainder of (high * 2^64 + low) / divisor, for high < divisor.
-inline u64 DivideWide(u64 high, u64 low, u64 divisor, u64& remainder) {
-#if defined(__x86_64__)
+// Two wide steps do the work: a 64 by 64 to 128-bit product and a 128 by 64-bit division by
+// 10^19. On x86-64 they are the compiler's 128-bit integers and the divq instruction. Elsewhere,
+// and on 32-bit targets in particular, they are written with 64-bit words alone, a product in
+// 32-bit halves and the division as a multiplication by the reciprocal. ARRAYS_PORTABLE_FLOAT
+// compiles that second path on x86-64 too, so that the code 32-bit targets run can be checked
+// there. The fast path is kept because it is measurably faster (bench/FloatToStrBench.cpp).
+#if defined(__x86_64__) && defined(__SIZEOF_INT128__) && !defined(ARRAYS_PORTABLE_FLOAT)
+#define ARRAYS_FLOAT_X86_64 1
+__extension__ using u128 = unsigned __int128;
+#endif
+
+struct Wide {
+  u64 high;
+  u64 low;
+};
+
+constexpr u64 Product32(u32 a, u32 b) { return u64{a} * b; }
+
+constexpr Wide MultiplyWide(u64 a, u64 b) {
+#if defined(ARRAYS_FLOAT_X86_64)
+  const u128 product = static_cast<u128>(a) * b;
+  return {static_cast<u64>(product >> 64), static_cast<u64>(product)};
+#else
+  const u32 a0 = static_cast<u32>(a), a1 = static_cast<u32>(a >> 32);
+  const u32 b0 = static_cast<u32>(b), b1 = static_cast<u32>(b >> 32);
+  const u64 p00 = Product32(a0, b0), p01 = Product32(a0, b1), p10 = Product32(a1, b0), p11 = Product32(a1, b1);
+  const u64 middle = (p00 >> 32) + static_cast<u32>(p01) + static_cast<u32>(p10);  // below 3 * 2^32
+  return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | static_cast<u32>(p00)};
+#endif
+}
+static_assert(MultiplyWide(kChunk, kChunk).high == 0x4b3b4ca85a86c47aULL &&
+              MultiplyWide(kChunk, kChunk).low == 0x098a224000000000ULL);  // 10^38
+
+// (high * 2^64 + low) / divisor for high < divisor, one bit at a time: only for constants.
+constexpr u64 DivideByBits(u64 high, u64 low, u64 divisor) {
+  u64 quotient = 0;
+  for (int bit = 0; bit < 64; ++bit) {
+    const bool overflow = (high >> 63) != 0;
+    high = (high << 1) | (low >> 63);
+    low <<= 1;
+    quotient <<= 1;
+    if (overflow || high >= divisor) {
+      high -= divisor;
+      quotient |= 1;
+    }
+  }
+  return quotient;
+}
+
+// Division by 10^19 as a multiplication by its reciprocal (Moeller and Granlund, "Improved
+// division by invariant integers", 2011): floor((2^128 - 1) / 10^19) - 2^64. 10^19 has its top
+// bit set, as the method needs.
+static_assert(kChunk >> 63 == 1);
+constexpr u64 kChunkReciprocal = DivideByBits(~kChunk, ~u64{0}, kChunk);
+static_assert(kChunkReciprocal == 0xd83c94fb6d2ac34aULL);
+
+// The quotient and remainder of (high * 2^64 + low) / 10^19, for high < 10^19.
+inline u64 DivideByChunk(u64 high, u64 low, u64& remainder) {
+#if defined(ARRAYS_FLOAT_X86_64)
   u64 quotient;
+  const u64 divisor = kChunk;
   asm("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), "rm"(divisor));
   return quotient;
 #else
-  const u128 dividend = (static_cast<u128>(high) << 64) | low;
-  remainder = static_cast<u64>(dividend % divisor);
-  return static_cast<u64>(dividend / divisor);
+  Wide estimate = MultiplyWide(kChunkReciprocal, high);
+  estimate.low += low;
+  estimate.high += high + (estimate.low < low ? 1 : 0);
+  u64 quotient = estimate.high + 1;
+  remainder = low - quotient * kChunk;
+  if (remainder > estimate.low) {  // the estimate was one too high
+    --quotient;
+    remainder += kChunk;
+  }
+  if (remainder >= kChunk) {  // one too low: rare
+    ++quotient;
+    remainder -= kChunk;
+  }
+  return quotient;
 #endif
+}
+
+// limb * 10^19 + carry, as the new limb (the low word) and the next carry (the high word).
+inline u64 MultiplyByChunk(u64 limb, u64& carry) {
+  const Wide product = MultiplyWide(limb, kChunk);
+  const u64 low = product.low + carry;
+  carry = product.high + (low < carry ? 1 : 0);
+  return low;
 }
 
 constexpr std::array<u64, 20> kPowersOfTen = [] {
@@ -116,7 +192,7 @@ void WideIntegerDigits(u64 m, int e, LeadingDigits& out) {
     u64 remainder = 0;
     for (int i = size - 1; i >= 0; --i) {
       auto& limb = limbs[static_cast<std::size_t>(i)];
-      limb = DivideWide(remainder, limb, kChunk, remainder);
+      limb = DivideByChunk(remainder, limb, remainder);
     }
     top[0] = top[1];
     top[1] = top[2];
@@ -145,9 +221,7 @@ void FractionDigits(u64 f, int k, LeadingDigits& out) {
     u64 carry = 0;
     for (int i = lowest; i < size; ++i) {
       auto& limb = limbs[static_cast<std::size_t>(i)];
-      const u128 product = static_cast<u128>(limb) * kChunk + carry;
-      limb = static_cast<u64>(product);
-      carry = static_cast<u64>(product >> 64);
+      limb = MultiplyByChunk(limb, carry);
     }
     while (lowest < size && limbs[static_cast<std::size_t>(lowest)] == 0) ++lowest;
     if (out.count > 0) {

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -25,6 +26,51 @@ class FloatToStrTest : public ::testing::Test {
  protected:
   void TearDown() override { SetDecimalSeparator("."); }
 };
+
+// FloatToStr reads the x87 80-bit extended format off a value's bytes, and the exact digits it
+// shows depend on that format: a 64-bit mantissa with an explicit integer bit, 15 exponent bits
+// with a bias of 16383 (normal exponents from -16382 to 16383), then the sign. The arithmetic is
+// checked at run time as well: a 53-bit precision setting of the x87 unit would round 1 + 2^-63.
+TEST(LongDoubleTest, IsTheX87ExtendedFormat) {
+  using limits = std::numeric_limits<long double>;
+  EXPECT_EQ(limits::radix, 2);
+  EXPECT_EQ(limits::digits, 64);
+  EXPECT_EQ(limits::min_exponent, -16381);
+  EXPECT_EQ(limits::max_exponent, 16384);
+  EXPECT_GE(sizeof(long double), 10U);
+
+  const struct {
+    long double value;
+    std::uint64_t mantissa;
+    std::uint16_t sign_exponent;
+  } cases[] = {
+      {1.0L, 0x8000000000000000ULL, 0x3fff},
+      {-1.5L, 0xc000000000000000ULL, 0xbfff},
+      {1.0L + 0x1p-63L, 0x8000000000000001ULL, 0x3fff},  // the last mantissa bit
+      {LDBL_MAX, 0xffffffffffffffffULL, 0x7ffe},
+      {LDBL_MIN, 0x8000000000000000ULL, 0x0001},
+      {LDBL_TRUE_MIN, 0x0000000000000001ULL, 0x0000},
+  };
+  for (const auto& c : cases) {
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &c.value, sizeof bytes);
+    std::uint64_t mantissa;
+    std::uint16_t sign_exponent;
+    std::memcpy(&mantissa, bytes, sizeof mantissa);
+    std::memcpy(&sign_exponent, bytes + 8, sizeof sign_exponent);
+    EXPECT_EQ(mantissa, c.mantissa) << "value " << c.value;
+    EXPECT_EQ(sign_exponent, c.sign_exponent) << "value " << c.value;
+  }
+
+  volatile long double one = 1.0L;
+  volatile long double last_bit = 0x1p-63L;
+  EXPECT_NE(one + last_bit, one) << "long double arithmetic is rounded to fewer than 64 bits";
+  volatile long double largest_power = 0x1p16383L;
+  EXPECT_TRUE(std::isinf(largest_power * 2)) << "the exponent range goes past 2^16383";
+  volatile long double smallest_normal = LDBL_MIN;
+  EXPECT_EQ(smallest_normal * 0x1p-63L, LDBL_TRUE_MIN) << "no subnormal values down to 2^-16445";
+  EXPECT_EQ(smallest_normal * 0x1p-64L, 0.0L) << "subnormal values below 2^-16445";
+}
 
 TEST_F(FloatToStrTest, FollowsTheGeneralFormatWithFifteenDigits) {
   const long double inf = std::numeric_limits<long double>::infinity();

@@ -5,7 +5,8 @@ import subprocess
 import sys
 import time
 
-from xharness import Program, XServer
+from harness.waiting import wait_until
+from harness.x11 import Program, XServer
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -17,16 +18,23 @@ def crop(server, path, x, y, w, h):
 def main(output):
     os.makedirs(output, exist_ok=True)
     server = XServer(dpi=120, width=1024, height=768)
-    manager = subprocess.Popen(["twm", "-f", os.path.join(HERE, "twmrc")], env=server.env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # In the C locale twm needs only the core fonts; a UTF-8 locale asks for a font of every
+    # character set, and twm ends when one is missing.
+    manager = subprocess.Popen(["twm", "-f", os.path.join(HERE, "twmrc")], env=dict(server.env, LC_ALL="C"),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     try:
-        time.sleep(0.5)
+        time.sleep(0.5)  # twm takes over the screen
         program = Program(server)
-        time.sleep(0.5)
+        root = server.root()
+        wait_until(lambda: manager.poll() is not None or server.parent(program.main) != root,
+                   what="twm to frame the main window")
+        if manager.poll() is not None:
+            raise RuntimeError(f"twm ended: {manager.stderr.read().strip()}")
+        time.sleep(0.5)  # the frame drawn
         x, y, w, h = server.geometry(program.main)
         frame_top = 24  # room for twm's title bar above the client area
         crop(server, os.path.join(output, "main-window.png"), x - 8, y - frame_top - 8, w + 16, h + frame_top + 16)
-        server.click(program.main, 69, 28)
+        program.click("Button1")
         message = program.wait_message()
         time.sleep(0.5)
         mx, my, mw, mh = server.geometry(message)

@@ -8,7 +8,9 @@ import tempfile
 import time
 import unittest
 
-from xharness import Program, XServer, wait_until
+from harness.programs import ARRAYS
+from harness.waiting import wait_until
+from harness.x11 import Program, XServer
 
 ONE_D = "tablica:\n0 1 2 3 4 "
 TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
@@ -91,7 +93,7 @@ class Environment(unittest.TestCase):
     def test_the_program_starts_and_shows_a_message_on_one_thread(self):
         program = self.start()
         self.assertEqual(os.listdir(f"/proc/{program.process.pid}/task"), [str(program.process.pid)])
-        self.server.click(program.main, 69, 28)
+        program.click("Button1")
         message = program.wait_message()
         self.assertEqual(len(os.listdir(f"/proc/{program.process.pid}/task")), 1, "threads with a message open")
         program.dismiss(message)
@@ -106,10 +108,11 @@ class Environment(unittest.TestCase):
         trace = os.path.join(trace_folder, "calls")
         calls = ",".join(sorted(CHANGING_CALLS | OPEN_CALLS))
         environment = {"HOME": home, "XDG_CONFIG_HOME": "", "XDG_CACHE_HOME": ""}
-        program = self.start(env=environment, command=["strace", "-f", "-qq", "-o", trace, "-e", f"trace={calls}"])
-        self.server.click(program.main, 69, 28)
+        program = self.start(env=environment,
+                             command=["strace", "-f", "-qq", "-o", trace, "-e", f"trace={calls}", ARRAYS])
+        program.click("Button1")
         self.assertEqual(program.take_messages(3), [ONE_D] * 3)
-        self.server.click(program.main, 157, 28)
+        program.click("Button2")
         self.assertEqual(program.take_messages(1), [TWO_D])
         self.assertEqual(program.close(), 0)
 

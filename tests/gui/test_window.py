@@ -7,7 +7,10 @@ import tempfile
 import time
 import unittest
 
-from xharness import ALLOC_PROBE, ARRAYS, FAULT_APP, X_CLOSE, Program, XServer, wait_until
+from harness.layout import FAULT_FORM
+from harness.programs import ALLOC_PROBE, ARRAYS, FAULT_APP, X_CLOSE
+from harness.waiting import wait_until
+from harness.x11 import Program, XServer
 
 ONE_D = "tablica:\n0 1 2 3 4 "
 TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
@@ -34,7 +37,7 @@ class Commands(ProgramTest):
     def test_button1_shows_three_messages_in_turn_and_again_on_a_second_click(self):
         program = self.start()
         for _ in range(2):
-            self.server.click(program.main, 32 + 37, 16 + 12)
+            program.click("Button1")
             self.assertEqual(program.take_messages(3), [ONE_D] * 3)
             program.assert_no_message()
         self.assertEqual(program.close(), 0)
@@ -42,16 +45,16 @@ class Commands(ProgramTest):
     def test_button2_shows_one_message_of_two_rows(self):
         program = self.start()
         for _ in range(2):
-            self.server.click(program.main, 120 + 37, 16 + 12)
+            program.click("Button2")
             self.assertEqual(program.take_messages(1), [TWO_D])
             program.assert_no_message()
 
     def test_clicks_and_keys_sent_to_the_main_window_while_a_message_is_open_start_nothing(self):
         program = self.start()
-        self.server.click(program.main, 69, 28)
+        program.click("Button1")
         first = program.wait_message()
-        self.server.click(program.main, 157, 28)  # Button2
-        self.server.click(program.main, 69, 28)   # Button1 again
+        program.click("Button2")
+        program.click("Button1")
         self.server.run("xdotool", "mousemove", "--window", str(program.main), "200", "200")
         self.server.key("space", "Return", "Tab", "space", "Escape")
         self.assertEqual(program.messages(), [first], "one message at a time, and the same one")
@@ -88,15 +91,15 @@ class Commands(ProgramTest):
 
     def test_every_dismissing_key_and_the_close_box_close_a_message(self):
         program = self.start()
-        self.server.click(program.main, 69, 28)
+        program.click("Button1")
         for key in ["KP_Enter", "space", "Escape"]:
             with self.subTest(key=key):
                 program.dismiss(program.wait_message(), key)
-        self.server.click(program.main, 157, 28)
+        program.click("Button2")
         message = program.wait_message()
         # Ctrl+Insert copies as Ctrl+C does, and leaves the message open.
         self.server.point_at(message)
-        subprocess.run(["xclip", "-selection", "clipboard"], input=b"before", env=self.server.env, timeout=10)
+        self.server.set_clipboard("before")
         self.server.key("ctrl+Insert")
         wait_until(lambda: self.server.clipboard() == TWO_D, what="the text copied with Ctrl+Insert")
         self.assertEqual(program.messages(), [message])
@@ -105,8 +108,8 @@ class Commands(ProgramTest):
         program.assert_no_message()
 
     def test_a_text_taller_than_the_screen_is_capped_to_it_and_complete(self):
-        program = self.start(FAULT_APP, main_title="Faults", title="fault_app")
-        self.server.click(program.main, 550, 25)
+        program = self.start(FAULT_APP, form=FAULT_FORM, title="fault_app")
+        program.click("LongText")
         message = program.wait_message()
         _, y, _, height = self.server.geometry(message)
         self.assertLessEqual(height, 1024)
@@ -127,8 +130,7 @@ class Commands(ProgramTest):
     def test_button2_releases_every_allocation_rows_before_the_table(self):
         probe = subprocess.Popen([ALLOC_PROBE], env=self.server.env, stdout=subprocess.PIPE, text=True)
         self.addCleanup(probe.kill)
-        watcher = Program.__new__(Program)
-        watcher.server, watcher.title = self.server, "alloc_probe"
+        watcher = Program.watching(self.server, "alloc_probe")
         for _ in range(3):
             watcher.dismiss(watcher.wait_message())
         out, _ = probe.communicate(timeout=10)
@@ -162,18 +164,19 @@ class Window(ProgramTest):
         self.assertEqual(icon[:2], [32, 32])
         self.assertEqual(len(icon), 2 + 32 * 32)
         self.assertLessEqual(len(set(icon[2:])), 16)
-        # The buttons are where the description puts them: a click just outside does nothing.
-        for x, y in [(30, 28), (110, 28), (69, 14), (69, 43)]:
-            self.server.click(program.main, x, y)
+        # The buttons are where the description puts them: a click just outside does nothing,
+        # one on a button's first or last pixel presses it.
+        for point in program.button("Button1").just_outside() + program.button("Button2").just_outside():
+            program.click(point)
         program.assert_no_message()
-        self.server.click(program.main, 33, 17)
+        program.click(program.button("Button1").first_pixel)
         program.take_messages(3)
-        self.server.click(program.main, 194, 40)
+        program.click(program.button("Button2").last_pixel)
         program.take_messages(1)
 
     def test_a_message_is_captioned_with_the_title_centred_and_transient_for_the_main_window(self):
         program = self.start()
-        self.server.click(program.main, 69, 28)
+        program.click("Button1")
         message = program.wait_message()
         x, y, w, h = self.server.geometry(message)
         self.assertLessEqual(abs(x + w / 2 - 640), 1)
@@ -190,7 +193,7 @@ class Window(ProgramTest):
         renamed = os.path.join(folder, "ARRAYS.Copy.bin")
         shutil.copy(ARRAYS, renamed)
         program = self.start(renamed, title="Arrays")
-        self.server.click(program.main, 157, 28)
+        program.click("Button2")
         self.assertEqual(program.take_messages(1), [TWO_D])
 
 
@@ -200,30 +203,32 @@ class WindowAt96(ProgramTest):
     def test_sizes_follow_the_screen_density(self):
         program = self.start()
         self.assertEqual(self.server.geometry(program.main), (200, 123, 348, 240))
-        # Button2 at (96, 13), 60 by 20: both corners inside, just outside nothing.
-        self.server.click(program.main, 95, 22)
+        # Button2 scaled to 96 pixels per inch: both corners inside, just left of it nothing.
+        button = program.button("Button2")
+        program.click(button.just_outside()[0])
         program.assert_no_message()
-        self.server.click(program.main, 97, 14)
+        program.click(button.first_pixel)
         program.take_messages(1)
-        self.server.click(program.main, 155, 32)
+        program.click(button.last_pixel)
         program.take_messages(1)
 
 
 class Faults(ProgramTest):
     def test_a_failing_command_is_reported_and_the_next_click_works(self):
-        program = self.start(FAULT_APP, main_title="Faults", title="fault_app")
-        for x, text in [(50, "The command failed on purpose."), (150, "A standard failure."),
-                        (250, "A command failed with an exception of unknown type."),
-                        (350, "Out of memory."), (50, "The command failed on purpose.")]:
-            self.server.click(program.main, x, 25)
+        program = self.start(FAULT_APP, form=FAULT_FORM, title="fault_app")
+        for button, text in [("ThrowException", "The command failed on purpose."),
+                             ("ThrowStandard", "A standard failure."),
+                             ("ThrowOther", "A command failed with an exception of unknown type."),
+                             ("FailOnce", "Out of memory."), ("ThrowException", "The command failed on purpose.")]:
+            program.click(button)
             self.assertEqual(program.take_messages(1), [text])
             program.assert_no_message(settle=0.2)
 
     def test_when_even_the_error_box_has_no_memory_the_report_goes_to_standard_error(self):
-        program = self.start(FAULT_APP, main_title="Faults", title="fault_app")
-        self.server.click(program.main, 450, 25)
+        program = self.start(FAULT_APP, form=FAULT_FORM, title="fault_app")
+        program.click("FailTwice")
         program.assert_no_message()
-        self.server.click(program.main, 150, 25)  # the loop goes on
+        program.click("ThrowStandard")  # the loop goes on
         self.assertEqual(program.take_messages(1), ["A standard failure."])
         self.assertEqual(program.close(), 0)
         self.assertEqual(program.stderr, "fault_app: Out of memory.\n")
@@ -251,7 +256,7 @@ class Faults(ProgramTest):
         self.addCleanup(server.stop)
         program = Program(server)
         self.addCleanup(program.kill)
-        server.click(program.main, 69, 28)
+        program.click("Button1")
         program.wait_message()
         server.process.kill()
         self.assertEqual(program.wait(timeout=5), 1)

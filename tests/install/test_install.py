@@ -3,15 +3,13 @@ import os
 import re
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
 import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
-from xharness import Program, XServer  # noqa: E402
+from harness.programs import BUILD_DIR as BUILD
+from harness.x11 import Program, XServer
 
-BUILD = os.environ.get("ARRAYS_BUILD_DIR", "../../build")
 # The backends, loaded by the program when it picks one, under the library folder.
 BACKENDS = os.environ.get("ARRAYS_BACKEND_INSTALL_DIR", "lib/arrays")
 EXPECTED_FILES = sorted([

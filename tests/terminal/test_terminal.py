@@ -1,43 +1,64 @@
 """The program in a terminal, without a display: the same window, buttons and messages."""
 import os
 import signal
-import time
 import unittest
 
-from tmuxharness import FAULT_APP, Terminal
+from harness.programs import FAULT_APP
+from harness.tmux import Terminal
+from harness.waiting import wait_until
 
 ONE_D = ["tablica:", "0 1 2 3 4"]
 TWO_D = ["tablica:", "0 1 2", "1 2 3", ""]
+TWO_D_TEXT = "tablica:\n0 1 2 \n1 2 3 \n"  # as the program wrote it, copied whole
+
+# Every signal whose default action ends the process, and whether that action dumps core.
+ENDING_SIGNALS = [(signal.SIGHUP, False), (signal.SIGINT, False), (signal.SIGQUIT, True), (signal.SIGILL, True),
+                  (signal.SIGTRAP, True), (signal.SIGABRT, True), (signal.SIGBUS, True), (signal.SIGFPE, True),
+                  (signal.SIGUSR1, False), (signal.SIGSEGV, True), (signal.SIGUSR2, False), (signal.SIGPIPE, False),
+                  (signal.SIGALRM, False), (signal.SIGTERM, False), (signal.SIGSTKFLT, False),
+                  (signal.SIGXCPU, True), (signal.SIGXFSZ, True), (signal.SIGVTALRM, False), (signal.SIGPROF, False),
+                  (signal.SIGIO, False), (signal.SIGPWR, False), (signal.SIGSYS, True),
+                  (signal.SIGRTMIN, False), (signal.SIGRTMAX, False)]
+
+
+def core_limit(pid):
+    """The soft limit on the size of a core dump of process `pid`."""
+    with open(f"/proc/{pid}/limits", encoding="ascii") as limits:
+        for line in limits:
+            if line.startswith("Max core file size"):
+                soft = line.split()[4]
+                return float("inf") if soft == "unlimited" else int(soft)
+    raise AssertionError(f"/proc/{pid}/limits has no core file size")
 
 
 class TerminalTest(unittest.TestCase):
     def start(self, **kwargs):
         terminal = Terminal(**kwargs)
         self.addCleanup(terminal.close)
-        terminal.wait_for("Button2")
+        terminal.settled(lambda text: "Button2" in text, "the main window")
         return terminal
 
-    def take_messages(self, terminal, count, dismiss="Enter"):
+    def take_messages(self, terminal, count, dismiss="Enter", open_already=False):
+        """Reads and dismisses `count` messages in turn, the first opened by the input last
+        sent (or on the screen already); returns their texts. After the last, no message is left
+        open."""
         texts = []
-        for _ in range(count):
-            terminal.wait_for("┌─ arrays ")
-            self.assertEqual(terminal.message_count(), 1)
-            texts.append(terminal.message())
-            before = terminal.text()
+        for number in range(1, count + 1):
+            wait = terminal.settled if open_already and number == 1 else terminal.after_keys
+            text = wait(terminal.has_message, f"message {number} of {count}")
+            self.assertEqual(terminal.message_count(text), 1, text)
+            texts.append(terminal.message(text))
             terminal.keys(dismiss)
-            # The next message (or none) replaces this one.
-            terminal.wait_for("", 0.1)
-            deadline = time.monotonic() + 5
-            while terminal.text() == before and time.monotonic() < deadline:
-                time.sleep(0.02)
+        terminal.after_keys(lambda text: not terminal.has_message(text), f"no message open after {count}")
         return texts
 
 
 class Commands(TerminalTest):
     def test_both_commands_by_keyboard_in_tab_order(self):
         terminal = self.start()
-        self.assertIn("[>Button1<]", terminal.text(), "the first button in tab order has the focus")
-        self.assertIn("Form1", terminal.screen()[0])
+        text = terminal.text()
+        self.assertIn("[>Button1<]", text, "the first button in tab order has the focus")
+        self.assertIn("Form1", terminal.lines(text)[0])
         terminal.keys("Enter")
         self.assertEqual(self.take_messages(terminal, 3), [ONE_D] * 3)
         terminal.keys("Tab")
@@ -46,8 +67,6 @@ class Commands(TerminalTest):
         self.assertEqual(self.take_messages(terminal, 1, dismiss="Escape"), [TWO_D])
         terminal.keys("BTab")
         terminal.wait_for("[>Button1<]")
-        time.sleep(0.2)
-        self.assertNotIn("arrays", terminal.text(), "no message is left open")
         terminal.keys("C-q")
         self.assertEqual(terminal.status(), 0)
 
@@ -55,15 +74,12 @@ class Commands(TerminalTest):
         terminal = self.start()
         row, column = terminal.find("Button2")
         terminal.click(row, column + 2)
-        terminal.wait_for("┌─ arrays ")
-        self.assertEqual(terminal.message(), TWO_D)
-        ok_row, ok_column = terminal.find("[ OK ]")
+        text = terminal.after_keys(terminal.has_message, "Button2's message")
+        self.assertEqual(terminal.message(text), TWO_D)
+        ok_row, ok_column = terminal.find("[ OK ]", text)
         terminal.click(ok_row, ok_column + 2)
-        wait = time.monotonic() + 5
-        while "┌─ arrays " in terminal.text() and time.monotonic() < wait:
-            time.sleep(0.02)
-        self.assertNotIn("┌─ arrays ", terminal.text())
-        row, column = terminal.find("Button1")
+        text = terminal.after_keys(lambda text: not terminal.has_message(text), "the message to close by OK")
+        row, column = terminal.find("Button1", text)
         terminal.click(row, column)
         self.assertEqual(self.take_messages(terminal, 3), [ONE_D] * 3)
         row, column = terminal.find("[X]")
@@ -73,82 +89,194 @@ class Commands(TerminalTest):
     def test_keys_typed_while_a_message_is_open_go_to_the_message_only(self):
         terminal = self.start()
         terminal.keys("Tab", "Enter")
-        terminal.wait_for("┌─ arrays ")
+        terminal.after_keys(terminal.has_message, "Button2's message")
         terminal.keys("Tab", "C-q")  # neither moves the focus nor closes the window
-        time.sleep(0.3)
-        self.assertEqual(terminal.message(), TWO_D)
+        self.assertEqual(self.take_messages(terminal, 1, open_already=True), [TWO_D])
+        self.assertIn("[>Button2<]", terminal.text())
+        terminal.keys("Tab")  # the window is still open, and takes keys again
+        terminal.wait_for("[>Button1<]")
+        terminal.keys("C-q")
+        self.assertEqual(terminal.status(), 0)
+
+
+    def test_ctrl_c_and_ctrl_insert_copy_a_message_to_the_terminals_clipboard(self):
+        for key in ["C-c", "C-IC"]:
+            with self.subTest(key=key):
+                terminal = self.start()
+                terminal.keys("Tab", "Enter")
+                terminal.after_keys(terminal.has_message, "Button2's message")
+                terminal.keys(key)
+                wait_until(lambda: TWO_D_TEXT in terminal.buffers(), 10,
+                           lambda: f"the message's text in a tmux buffer; there are {terminal.buffers()!r}")
+                self.assertEqual(self.take_messages(terminal, 1, open_already=True), [TWO_D], "the message stays open")
+                terminal.keys("C-c")  # on the main window Ctrl+C still ends the program
+                self.assertEqual(terminal.ending()["signal"], signal.SIGINT)
+
+    def test_a_held_enter_dismisses_no_message_and_a_press_after_it_does(self):
+        terminal = self.start()
         terminal.keys("Enter")
-        terminal.wait_for("[>Button2<]")
-        time.sleep(0.3)
-        self.assertNotIn("┌─ arrays ", terminal.text())
+        terminal.after_keys(terminal.has_message, "the first message")
+        before = terminal.written()
+        terminal.hold("Enter", 60, 30)  # two seconds of a held key's repeats
+        terminal.settled(what="the program to be quiet after the held key")
+        self.assertEqual(terminal.written(), before, "the program drew nothing while the key was held")
+        terminal.keys("Enter")  # a press after the key went up
+        self.assertEqual(self.take_messages(terminal, 2), [ONE_D] * 2)
+
+    def test_keys_typed_before_a_message_opens_do_not_reach_it(self):
+        terminal = Terminal(binary=FAULT_APP, title="fault_app")
+        self.addCleanup(terminal.close)
+        terminal.settled(lambda text: "long" in text, "the fault program's window")
+        terminal.keys("Tab", "Tab", "Tab", "Tab", "Tab", "Enter", "End")  # End typed ahead
+        text = terminal.wait_for("line 1")
+        self.assertIn("lines 1-19 of 61", text)
+        terminal.keys("End")  # the same key once the message shows
+        self.assertIn("lines 43-61 of 61", terminal.wait_for("the end"))
 
 
 class Screen(TerminalTest):
-    def test_a_signal_restores_the_terminal_and_sets_the_status(self):
-        for number, status in [(signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129)]:
-            with self.subTest(signal=number):
-                terminal = self.start()
-                terminal.keys("Enter")
-                terminal.wait_for("┌─ arrays ")
-                self.assertEqual(terminal.pane("#{alternate_on}#{mouse_any_flag}"), "11")
-                pid = int(terminal.pane("#{pane_pid}"))
-                children = os.popen(f"pgrep -P {pid}").read().split()
-                os.kill(int(children[0]), number)
-                self.assertEqual(terminal.status(), status)
-                terminal.wait_for("\necho")  # stty shows echo on again
+    def test_every_signal_that_ends_the_program_restores_the_terminal_and_ends_it_as_the_signal_does(self):
+        terminals = []
+        for number, _ in ENDING_SIGNALS:  # all at once: each runs in a terminal of its own
+            terminal = Terminal(cores=True)
+            self.addCleanup(terminal.close)
+            terminals.append(terminal)
+        for terminal in terminals:
+            terminal.settled(lambda text: "Button2" in text, "the main window")
+            terminal.keys("Enter")
+        cores = []
+        for terminal, (number, _) in zip(terminals, ENDING_SIGNALS):
+            terminal.after_keys(terminal.has_message, "a message")
+            self.assertEqual(terminal.pane("#{alternate_on}#{mouse_any_flag}#{cursor_flag}"), "110")
+            cores.append(core_limit(terminal.pid()) > 0)
+            os.kill(terminal.pid(), number)
+        for terminal, (number, dumps_core), may_dump in zip(terminals, ENDING_SIGNALS, cores):
+            with self.subTest(signal=signal.Signals(number).name):
+                ending = terminal.ending()
+                self.assertEqual((ending["status"], ending["signal"]), (128 + number, number))
+                self.assertEqual(ending["core"], dumps_core and may_dump)
+                self.assertTrue(ending["echo"], "the terminal echoes again")
                 self.assertEqual(terminal.pane("#{alternate_on}#{mouse_any_flag}#{cursor_flag}"), "001")
 
-    def test_ctrl_c_ends_the_program_as_sigint_does(self):
+    def test_ctrl_c_on_the_main_window_ends_the_program_as_sigint_does(self):
         terminal = self.start()
         terminal.keys("C-c")
-        self.assertEqual(terminal.status(), 130)
+        ending = terminal.ending()
+        self.assertEqual((ending["status"], ending["signal"], ending["echo"]), (130, signal.SIGINT, True))
+        self.assertEqual(terminal.pane("#{alternate_on}#{mouse_any_flag}#{cursor_flag}"), "001")
+
+    def test_a_hung_up_terminal_ends_the_program_even_with_sighup_blocked(self):
+        for with_message in [False, True]:
+            with self.subTest(message_open=with_message):
+                terminal = Terminal(block_hangup=True, stderr_to_file=True)
+                self.addCleanup(terminal.close)
+                terminal.settled(lambda text: "Button2" in text, "the main window")
+                if with_message:
+                    terminal.keys("Enter")
+                    terminal.after_keys(terminal.has_message, "a message")
+                tty = terminal.pane("#{pane_tty}")
+                terminal.hang_up()
+                self.assertEqual(terminal.ending(timeout=5)["status"], 1)
+                self.assertEqual(terminal.errors(), f'arrays: lost the terminal "{tty}"\n')
+
+    def test_a_terminal_that_cannot_move_the_cursor_is_refused_in_one_line(self):
+        for term, why in [("dumb", "cannot move the cursor"), ("no-such-terminal", "is not known")]:
+            with self.subTest(term=term):
+                terminal = Terminal(env={"TERM": term}, stderr_to_file=True)
+                self.addCleanup(terminal.close)
+                self.assertEqual(terminal.status(), 1)
+                self.assertEqual(terminal.errors(), "arrays: Cannot start: no display (DISPLAY is not set), and "
+                                                    f'the terminal type "{term}" {why}.\n')
 
     def test_a_resize_while_a_message_is_open_redraws_it_centred(self):
         terminal = self.start()
         terminal.keys("Enter")
-        terminal.wait_for("┌─ arrays ")
-        _, before = terminal.find("┌─ arrays ")
+        terminal.after_keys(terminal.has_message, "a message")
         terminal.resize(120, 40)
-        deadline = time.monotonic() + 5
-        while terminal.find("┌─ arrays ")[1] == before and time.monotonic() < deadline:
-            time.sleep(0.02)
-        row, column = terminal.find("┌─ arrays ")
-        width = terminal.screen()[row].index("┐", column) - column + 1
-        self.assertLessEqual(abs(column + width / 2 - 60), 1)
-        self.assertEqual(terminal.message(), ONE_D)
+
+        def centred(text):
+            if not terminal.has_message(text):
+                return False
+            row, column = terminal.find(terminal.message_top, text)
+            width = terminal.lines(text)[row].index("┐", column) - column + 1
+            return abs(column + width / 2 - 60) <= 1
+
+        text = terminal.after_keys(centred, "the message centred in 120 columns")
+        self.assertEqual(terminal.message(text), ONE_D)
         self.assertEqual(self.take_messages(terminal, 3), [ONE_D] * 3)
 
     def test_a_terminal_of_20_by_6_shows_what_fits_and_still_works(self):
         terminal = Terminal(width=20, height=6)
         self.addCleanup(terminal.close)
-        terminal.wait_for("Button1")
-        self.assertIn("Terminal too small", terminal.text())
+        text = terminal.settled(lambda text: "Button1" in text, "the main window")
+        self.assertIn("Terminal too small", text)
         terminal.keys("Enter")
-        for _ in range(3):
-            terminal.wait_for("arrays")
-            self.assertIn("tablica:", terminal.text())
-            terminal.keys("Enter")
-            time.sleep(0.2)
+        for text in self.take_messages(terminal, 3):
+            self.assertIn("tablica:", text)
         terminal.keys("C-q")
         self.assertEqual(terminal.status(), 0)
 
     def test_a_text_taller_than_the_terminal_scrolls(self):
-        terminal = Terminal(binary=FAULT_APP, width=80, height=24)
+        terminal = Terminal(binary=FAULT_APP, width=80, height=24, title="fault_app")
         self.addCleanup(terminal.close)
-        terminal.wait_for("long")
-        for _ in range(5):
-            terminal.keys("Tab")
-        terminal.keys("Enter")
-        terminal.wait_for("line 1")
-        self.assertIn("lines 1-19 of 61", terminal.text())
-        self.assertNotIn("line 20", terminal.text())
+        terminal.settled(lambda text: "long" in text, "the fault program's window")
+        terminal.keys("Tab", "Tab", "Tab", "Tab", "Tab", "Enter")
+        text = terminal.wait_for("line 1")
+        self.assertIn("lines 1-19 of 61", text)
+        self.assertNotIn("line 20", text)
         terminal.keys("Down", "NPage")
         terminal.wait_for("lines 21-39 of 61")
         terminal.keys("End")
-        terminal.wait_for("the end")
-        self.assertIn("lines 43-61 of 61", terminal.text())
-        terminal.keys("Enter", "C-q")
+        self.assertIn("lines 43-61 of 61", terminal.wait_for("the end"))
+        terminal.keys("Enter")
+        terminal.after_keys(lambda text: not terminal.has_message(text), "the message to close")
+        terminal.keys("C-q")
         self.assertEqual(terminal.status(), 0)
+
+    def test_a_text_taller_or_wider_than_any_pane_shows_there_is_more_and_scrolls_to_it(self):
+        # (width, height, whether the "lines a-b of n" note has room, whether "line 1" fits a line)
+        cases = [(80, 5, True, True), (80, 4, True, True), (80, 3, False, True), (80, 2, False, True),
+                 (80, 1, False, True), (20, 24, True, True), (12, 8, True, True), (7, 6, False, False),
+                 (3, 3, False, False)]
+        terminals = []
+        for width, height, _, _ in cases:  # all at once, each step taken in every terminal in turn
+            terminal = Terminal(binary=FAULT_APP, width=width, height=height, title="fault_app")
+            self.addCleanup(terminal.close)
+            terminals.append(terminal)
+
+        def each(step):
+            for terminal, (width, height, note, whole) in zip(terminals, cases):
+                with self.subTest(width=width, height=height):
+                    step(terminal, note, whole)
+
+        def opened(terminal, note, whole):
+            text = terminal.after_keys(lambda text: "↓" in text, "the sign that there is more below")
+            self.assertNotIn("↑", text)
+            if whole:
+                self.assertIn("line 1", text)
+            if note:
+                self.assertRegex(text, r"\b1-\d+( of |/)61\b")
+
+        def at_the_end(terminal, note, whole):
+            text = terminal.after_keys(lambda text: "↑" in text, "the sign that there is more above")
+            self.assertNotIn("↓", text, "the end of the text shows")
+            if whole:
+                self.assertIn("the end", text)
+            if note:
+                self.assertRegex(text, r"\b\d+-61( of |/)61\b")
+
+        each(lambda terminal, *_: terminal.settled(lambda text: terminal.written() > 0, "the fault program's window"))
+        each(lambda terminal, *_: terminal.keys("Tab", "Tab", "Tab", "Tab", "Tab", "Enter"))
+        each(opened)
+        each(lambda terminal, *_: terminal.keys("End"))
+        each(at_the_end)
+        each(lambda terminal, *_: terminal.keys("Home"))
+        each(lambda terminal, *_: terminal.after_keys(lambda text: "↓" in text and "↑" not in text,
+                                                      "the start of the text"))
+        each(lambda terminal, *_: terminal.keys("Enter"))
+        each(lambda terminal, *_: terminal.after_keys(lambda text: "↓" not in text, "the message to close"))
+        each(lambda terminal, *_: terminal.keys("C-q"))
+        each(lambda terminal, *_: self.assertEqual(terminal.status(), 0))
 
     def test_without_colour_the_focus_and_frames_still_show(self):
         terminal = self.start(env={"NO_COLOR": "1"})

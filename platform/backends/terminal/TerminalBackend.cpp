@@ -1,13 +1,18 @@
 #include "TerminalBackend.h"
 
 #include <curses.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include "platform/seam/TextLayout.h"
 
@@ -25,11 +30,66 @@ constexpr int kCtrlQ = 17;
 constexpr int kEscape = 27;
 enum Pair : short { kTitlePair = 1, kErrorPair = 2, kFocusPair = 3 };
 
-volatile std::sig_atomic_t pending_signal = 0;
-void NoteSignal(int signal) { pending_signal = signal; }
+// Ctrl+Insert as terminals send it (xterm's modifier form, and rxvt's), and the code it gets
+// where the terminal type names it not: far above every code ncurses hands out itself.
+constexpr const char* kCtrlInsertSequences[] = {"\033[2;5~", "\033[2^"};
+constexpr int kCtrlInsertCode = 0x7000;
+
+// A terminal reports presses only, and a held key as presses at its repeat rate (about 30 a
+// second, 40 ms apart or less). A key that dismisses a message therefore counts only when the
+// input paused for longer than this before it and after it: a held key's repeats never have
+// such a pause around them, while a person's separate presses of one finger are at least about
+// 150 ms apart, so each one still counts, a tenth of a second after it.
+constexpr std::chrono::milliseconds kRepeatGap{100};
+
+// What puts the terminal back, kept ready so that a signal handler can write it without
+// asking ncurses anything (nothing in ncurses may be called from a handler).
+struct TerminalRestore {
+  char sequence[512];
+  std::size_t length = 0;
+  termios modes{};  // the terminal's modes before the program
+  bool has_modes = false;
+};
+TerminalRestore restore;
+volatile std::sig_atomic_t screen_taken = 0;  // the program's screen is up: restore on a signal
+
+void AppendRestore(const char* text) {
+  if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return;  // no such capability
+  const std::size_t length = std::strlen(text);
+  if (restore.length + length >= sizeof restore.sequence) return;
+  std::memcpy(restore.sequence + restore.length, text, length);
+  restore.length += length;
+}
+
+// Called once the screen is set up: cancel whatever escape sequence a signal may have cut
+// short, then mouse reporting off, plain attributes, the cursor shown, the keypad and the
+// normal screen back.
+void PrepareRestore(bool mouse) {
+  restore.length = 0;
+  AppendRestore("\030");
+  if (mouse) AppendRestore("\033[?1000l");
+  AppendRestore(tigetstr("sgr0"));
+  AppendRestore(tigetstr("cnorm"));
+  AppendRestore(tigetstr("rmkx"));
+  AppendRestore(tigetstr("rmcup"));
+}
+
+// Safe in a signal handler: write(2) and tcsetattr(3) only.
+void RestoreFromHandler() noexcept {
+  if (screen_taken == 0) return;
+  screen_taken = 0;
+  std::size_t written = 0;
+  while (written < restore.length) {
+    const ssize_t n = ::write(STDOUT_FILENO, restore.sequence + written, restore.length - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  if (restore.has_modes) ::tcsetattr(STDIN_FILENO, TCSANOW, &restore.modes);
+}
 
 // Puts the terminal back as the program found it: cursor, echo, mouse reporting, normal screen.
 void RestoreTerminal() noexcept {
+  screen_taken = 0;
   if (!isendwin()) {
     mousemask(0, nullptr);
     curs_set(1);
@@ -37,9 +97,70 @@ void RestoreTerminal() noexcept {
   }
 }
 
-[[noreturn]] void EndBySignal(int signal) {
+// Ends the program as `signal` would have, had the program not caught it: the same status,
+// and a core dump where that signal leaves one.
+[[noreturn]] void EndAsBy(int signal) noexcept {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);  // not reached: the signal's default action ends the process
+}
+
+void RestoreAndEnd(int signal) {
+  RestoreFromHandler();
+  EndAsBy(signal);
+}
+
+// Every signal whose default action ends the process. One the program was started with
+// ignored stays ignored (as under nohup).
+void CatchEndingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                              SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+  for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) signals.push_back(real_time);
+  for (const int signal : signals) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = &RestoreAndEnd;
+    sigfillset(&action.sa_mask);  // one restore at a time; the signal itself is let through in EndAsBy
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+// Filled in when connecting, so that reporting a lost terminal needs no memory.
+char lost_terminal_message[512];
+
+// The terminal went away under the program (its input ended, or reading it fails): there is
+// nobody left to show anything to. What can be put back is, then one line and status 1.
+[[noreturn]] void TerminalLost() {
   RestoreTerminal();
-  ::_exit(128 + signal);
+  const ssize_t ignored = ::write(STDERR_FILENO, lost_terminal_message, std::strlen(lost_terminal_message));
+  static_cast<void>(ignored);
+  ::_exit(1);
+}
+
+// Whether the terminal's input has ended: hung up, or failing.
+bool InputEnded() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// Reads that fail at once, one after another, before the terminal counts as lost even where
+// it does not report a hang-up.
+constexpr int kFailedReadsToGiveUp = 100;
+
+bool IsDismissKey(int key) {
+  return key == '\r' || key == '\n' || key == KEY_ENTER || key == ' ' || key == kEscape;
 }
 
 // The longest start of `text` that fits in `cells` cells, cut at a character boundary.
@@ -98,24 +219,46 @@ std::unique_ptr<Backend> ConnectTerminalBackend(const ApplicationIdentity& ident
     why = "standard input and output are not a terminal";
     return nullptr;
   }
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
-    const char* term = std::getenv("TERM");
-    why = std::string("the terminal type \"") + (term != nullptr ? term : "") + "\" is not known";
+  const char* term = std::getenv("TERM");
+  const std::string type = term != nullptr ? term : "";
+  restore.has_modes = ::tcgetattr(STDIN_FILENO, &restore.modes) == 0;
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    why = "the terminal type \"" + type + "\" is not known";
     return nullptr;
   }
+  const char* move = tigetstr("cup");
+  if (move == nullptr || move == reinterpret_cast<const char*>(-1)) {
+    // Without cursor addressing nothing can be drawn where it belongs (a "dumb" terminal).
+    endwin();
+    delscreen(screen);
+    why = "the terminal type \"" + type + "\" cannot move the cursor";
+    return nullptr;
+  }
+  const char* name = ::ttyname(STDIN_FILENO);
+  std::snprintf(lost_terminal_message, sizeof lost_terminal_message, "%s: lost the terminal \"%s\"\n",
+                identity.title.c_str(), name != nullptr ? name : "");
   return std::make_unique<TerminalBackend>(identity);
 }
 
 TerminalBackend::TerminalBackend(const ApplicationIdentity& identity) : title_(identity.title) {
   // The screen was opened by ConnectTerminalBackend.
-  raw();  // Ctrl+C and Ctrl+Q arrive as keys; Ctrl+C still ends the program as SIGINT would
+  raw();  // Ctrl+C and Ctrl+Q arrive as keys: Ctrl+C copies a message, and on the window ends the program
   noecho();
   nonl();
   keypad(stdscr, TRUE);
   set_escdelay(25);
   curs_set(0);
-  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED, nullptr);
+  const bool mouse = mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED, nullptr) != 0;
   mouseinterval(0);
+  for (const char* sequence : kCtrlInsertSequences) {
+    const int known = key_defined(sequence);
+    if (known > 0) {
+      copy_keys_.push_back(known);
+    } else if (known == 0 && define_key(sequence, kCtrlInsertCode) == OK) {
+      copy_keys_.push_back(kCtrlInsertCode);
+    }
+  }
   const char* no_colour = std::getenv("NO_COLOR");
   colour_ = has_colors() && (no_colour == nullptr || *no_colour == '\0');
   if (colour_) {
@@ -125,7 +268,9 @@ TerminalBackend::TerminalBackend(const ApplicationIdentity& identity) : title_(i
     init_pair(kErrorPair, COLOR_RED, -1);
     init_pair(kFocusPair, COLOR_BLACK, COLOR_CYAN);
   }
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, &NoteSignal);
+  PrepareRestore(mouse);
+  screen_taken = 1;
+  CatchEndingSignals();
   std::set_terminate([] {
     RestoreTerminal();
     std::abort();
@@ -143,20 +288,32 @@ void TerminalBackend::OpenWindow(const WindowLayout& layout) {
 
 void TerminalBackend::CloseWindow() { has_window_ = false; }
 
-int TerminalBackend::NextKey() {
-  timeout(100);
+int TerminalBackend::NextKey(std::optional<std::chrono::milliseconds> wait) {
+  const Clock::time_point start = Clock::now();
+  timeout(wait ? static_cast<int>(wait->count()) : -1);
   const int key = getch();
-  if (pending_signal != 0) EndBySignal(pending_signal);
-  if (key == kCtrlC) EndBySignal(SIGINT);
+  if (key == ERR) {
+    // A terminal that hung up, or whose reading fails, gives ERR at once, again and again.
+    const bool early = !wait || Clock::now() - start < *wait;
+    failed_reads_ = early ? failed_reads_ + 1 : 0;
+    if (InputEnded() || failed_reads_ >= kFailedReadsToGiveUp) TerminalLost();
+    return ERR;
+  }
+  failed_reads_ = 0;
+  if (key != KEY_RESIZE) last_input_ = Clock::now();
   return key;
 }
 
 void TerminalBackend::RunMessageLoop() {
   quit_ = false;
   while (!quit_) {
-    const int key = NextKey();
+    const int key = NextKey(std::nullopt);
     if (key != ERR) HandleMainKey(key);
   }
+}
+
+bool TerminalBackend::IsCopyKey(int key) const {
+  return key == kCtrlC || std::find(copy_keys_.begin(), copy_keys_.end(), key) != copy_keys_.end();
 }
 
 void TerminalBackend::PressFocused() {
@@ -182,6 +339,9 @@ void TerminalBackend::HandleMainKey(int key) {
     case kCtrlQ:
       if (layout_.on_close) layout_.on_close();
       return;
+    case kCtrlC:  // as in a terminal's normal mode: the program ends by SIGINT
+      RestoreTerminal();
+      EndAsBy(SIGINT);
     case KEY_MOUSE: {
       MEVENT event{};
       if (getmouse(&event) != OK || !IsPress(event)) break;
@@ -209,6 +369,7 @@ void TerminalBackend::Draw() {
   DrawMain();
   for (Message* message : messages_) DrawMessage(*message);
   refresh();
+  screen_taken = 1;  // the screen is up again, also after LeaveScreen
 }
 
 void TerminalBackend::DrawMain() {
@@ -239,57 +400,111 @@ void TerminalBackend::DrawMain() {
 }
 
 void TerminalBackend::DrawMessage(Message& message) {
-  const int mark = message.error ? 4 : 0;  // room for the error mark left of the text
-  const int max_width = std::max(8, COLS - 8 - mark);
+  // Across: a border and a blank column each side of the text, and two more columns of the
+  // screen left free each side where the screen has them; below 6 columns the text alone.
+  const int side = COLS >= 6 ? 2 : 0;
+  const int mark = message.error && COLS >= 16 ? 4 : 0;  // room for the error mark left of the text
+  const int roomy = COLS - 2 * side - mark - 4;
+  const int wrap_width = std::max(1, roomy >= 8 ? roomy : COLS - 2 * side - mark);
   message.lines.clear();
-  for (const std::string_view line : WrapText(message.text, max_width, &Cells)) message.lines.emplace_back(line);
+  for (const std::string_view line : WrapText(message.text, wrap_width, &Cells)) message.lines.emplace_back(line);
   int text_width = 0;
   for (const auto& line : message.lines) text_width = std::max(text_width, Cells(line));
-  const int columns = std::max({text_width + mark, Cells(message.title) + 6, 8}) + 4;
   const int text_rows = static_cast<int>(message.lines.size());
-  const int visible = std::max(1, std::min(text_rows, LINES - 5));
-  const int rows = visible + 5;  // frame, blank, text, blank, OK, frame
-  message.scroll = std::clamp(message.scroll, 0, std::max(0, text_rows - visible));
+
+  // Down: the frame, a blank row, the text, a blank row, OK, the frame. When the text does not
+  // fit it scrolls, and as the screen gets shorter the blank rows go first, then OK moves onto
+  // the bottom frame, then the frames go; at least one line of text always shows.
+  const bool frames = side > 0;
+  const bool blanks = frames && LINES >= 6;
+  const bool ok_row = frames && LINES >= 4;
+  const int top_rows = frames && LINES >= 3 ? 1 : 0;
+  const int bottom_rows = frames && LINES >= 2 ? 1 : 0;
+  const int chrome = top_rows + bottom_rows + (blanks ? 2 : 0) + (ok_row ? 1 : 0);
+  message.visible = std::max(1, std::min(text_rows, LINES - chrome));
+  const int rows = message.visible + chrome;
+  message.scroll = std::clamp(message.scroll, 0, std::max(0, text_rows - message.visible));
+  const bool more_above = message.scroll > 0;
+  const bool more_below = message.scroll + message.visible < text_rows;
+
+  // Where the text scrolls, the bottom frame says which lines show, in the longest form that
+  // has room; the box widens for it where the screen allows.
+  std::vector<std::string> notes;
+  if (more_above || more_below) {
+    const std::string first = std::to_string(message.scroll + 1);
+    const std::string last = std::to_string(message.scroll + message.visible);
+    const std::string count = std::to_string(text_rows);
+    notes = {" lines " + first + "-" + last + " of " + count + ", arrows scroll ",
+             " lines " + first + "-" + last + " of " + count + " ", " " + first + "-" + last + "/" + count + " ",
+             first + "-" + last + "/" + count};
+  }
+  int columns = std::max({text_width + mark, Cells(message.title) + 6, 8}) + 2 * side;
+  if (!notes.empty() && ok_row)
+    columns = std::max(columns, Cells(notes.front()) + 4);
+  columns = std::min(columns, COLS);
   message.box = {std::max(0, (LINES - rows) / 2), std::max(0, (COLS - columns) / 2), rows, columns};
+  const Box& box = message.box;
+  const int right = box.column + columns - 1;
+  const int bottom = box.row + rows - 1;
 
   const attr_t title = colour_ ? COLOR_PAIR(kTitlePair) | A_BOLD : A_REVERSE;
-  DrawFrame(message.box, message.title, title);
-  const int text_column = message.box.column + 2 + mark;
-  if (message.error) Put(message.box.row + 2, message.box.column + 2, "(X)", colour_ ? COLOR_PAIR(kErrorPair) | A_BOLD : A_BOLD);
-  for (int i = 0; i < visible; ++i)
-    Put(message.box.row + 2 + i, text_column, message.lines[static_cast<std::size_t>(message.scroll + i)]);
-  if (visible < text_rows)
-    Put(message.box.row + rows - 1, message.box.column + 2,
-        " lines " + std::to_string(message.scroll + 1) + "-" + std::to_string(message.scroll + visible) + " of " +
-            std::to_string(text_rows) + ", arrows scroll ");
-  message.ok = {message.box.row + rows - 2, message.box.column + (columns - 6) / 2, 1, 6};
-  Put(message.ok.row, message.ok.column, "[ OK ]", colour_ ? COLOR_PAIR(kFocusPair) : A_REVERSE);
+  if (frames) {
+    DrawFrame(box, message.title, title);
+    if (top_rows == 0) {  // no room for the top frame: the text starts at the box's first row
+      for (int c = box.column; c <= right; ++c) PutChar(box.row, c, ' ');
+      PutChar(box.row, box.column, ACS_VLINE);
+      PutChar(box.row, right, ACS_VLINE);
+    }
+  } else {
+    for (int r = box.row; r <= bottom; ++r)
+      for (int c = box.column; c <= right; ++c) PutChar(r, c, ' ');
+  }
+  const int first_text_row = box.row + top_rows + (blanks ? 1 : 0);
+  const int text_column = box.column + side + mark;
+  if (message.error && mark > 0)
+    Put(first_text_row, box.column + side, "(X)", colour_ ? COLOR_PAIR(kErrorPair) | A_BOLD : A_BOLD);
+  for (int i = 0; i < message.visible; ++i)
+    Put(first_text_row + i, text_column,
+        Fit(message.lines[static_cast<std::size_t>(message.scroll + i)], std::max(0, right - text_column + (frames ? 0 : 1))));
+  // The sign that there is more: an arrow in the right border (or column) by the first or last
+  // line shown.
+  if (more_above) PutChar(first_text_row, right, ACS_UARROW);
+  if (more_below) PutChar(first_text_row + message.visible - 1, right, ACS_DARROW);
+
+  const int ok_line = ok_row ? bottom - 1 : bottom;
+  message.ok = {ok_line, box.column + (columns - 6) / 2, 1, 6};
+  if (bottom_rows > 0 || ok_row) Put(message.ok.row, message.ok.column, "[ OK ]", colour_ ? COLOR_PAIR(kFocusPair) : A_REVERSE);
+  if (ok_row && bottom_rows > 0) {
+    for (const std::string& note : notes) {
+      if (Cells(note) > columns - 4) continue;
+      Put(bottom, box.column + 2, note);
+      break;
+    }
+  }
 }
 
-void TerminalBackend::HandleMessageKey(Message& message, int key) {
-  const int page = std::max(1, message.box.rows - 5);
+bool TerminalBackend::HandleMessageKey(Message& message, int key) {
+  const int page = std::max(1, message.visible);
+  const int scroll = message.scroll;
   switch (key) {
-    case '\r':
-    case '\n':
-    case KEY_ENTER:
-    case ' ':
-    case kEscape:
-      message.dismissed = true;
-      break;
     case KEY_UP: --message.scroll; break;
     case KEY_DOWN: ++message.scroll; break;
     case KEY_PPAGE: message.scroll -= page; break;
     case KEY_NPAGE: message.scroll += page; break;
     case KEY_HOME: message.scroll = 0; break;
     case KEY_END: message.scroll = static_cast<int>(message.lines.size()); break;
+    case KEY_RESIZE: return true;
     case KEY_MOUSE: {
       MEVENT event{};
       if (getmouse(&event) == OK && IsPress(event) && message.ok.Contains(event.y, event.x)) message.dismissed = true;
-      break;
+      return false;
     }
     default:
-      break;
+      if (IsCopyKey(key)) CopyToClipboard(message.text);
+      return false;
   }
+  message.scroll = std::clamp(message.scroll, 0, std::max(0, static_cast<int>(message.lines.size()) - message.visible));
+  return message.scroll != scroll;
 }
 
 void TerminalBackend::RunMessage(MessageKind kind, const std::string& text) {
@@ -297,12 +512,24 @@ void TerminalBackend::RunMessage(MessageKind kind, const std::string& text) {
   messages_.push_back(&message);
   flushinp();  // keys typed before the message showed are not meant for it
   Draw();
+  // A dismissing key waits for kRepeatGap without input after it before it counts.
+  std::optional<Clock::time_point> dismissing;
   try {
     while (!message.dismissed) {
-      const int key = NextKey();
-      if (key == ERR) continue;
-      HandleMessageKey(message, key);
-      Draw();
+      const Clock::time_point before = last_input_;
+      const auto wait = dismissing ? std::chrono::ceil<std::chrono::milliseconds>(*dismissing + kRepeatGap - Clock::now())
+                                   : std::chrono::milliseconds(0);
+      const int key = NextKey(dismissing ? std::optional(std::max(wait, std::chrono::milliseconds(0))) : std::nullopt);
+      if (key == ERR) {
+        if (dismissing && Clock::now() - *dismissing >= kRepeatGap) message.dismissed = true;
+        continue;
+      }
+      if (key != KEY_RESIZE) dismissing.reset();  // input right after it: the key was held
+      if (IsDismissKey(key)) {
+        if (last_input_ - before >= kRepeatGap) dismissing = last_input_;
+        continue;
+      }
+      if (HandleMessageKey(message, key)) Draw();
     }
   } catch (...) {
     messages_.pop_back();

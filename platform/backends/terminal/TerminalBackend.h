@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,19 +35,26 @@ class TerminalBackend final : public Backend {
     std::string text;
     bool error;
     int scroll = 0;
+    int visible = 0;  // text lines that had room when drawn
     Box box{}, ok{};
     bool dismissed = false;
   };
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   // Puts text on the terminal's own clipboard, where it takes one (OSC 52).
   static void CopyToClipboard(const std::string& text);
   void Draw();
   void DrawMain();
   void DrawMessage(Message& message);
-  int NextKey();  // the next key, or ERR when it is time to look at signals again
+  // The next key, or ERR when none came within `wait` (without one, it waits as long as it
+  // takes). Ends the program when the terminal's input has ended.
+  int NextKey(std::optional<std::chrono::milliseconds> wait);
   void HandleMainKey(int key);
-  void HandleMessageKey(Message& message, int key);
+  // Whether the message needs drawing again.
+  bool HandleMessageKey(Message& message, int key);
+  bool IsCopyKey(int key) const;
   void PressFocused();
 
   std::string title_;
@@ -56,6 +65,9 @@ class TerminalBackend final : public Backend {
   std::size_t focus_ = 0;
   bool quit_ = false;
   bool colour_ = false;
+  std::vector<int> copy_keys_;      // the key codes of Ctrl+Insert in this terminal
+  Clock::time_point last_input_{};  // when the last key or click came
+  int failed_reads_ = 0;            // reads in a row that failed at once
   std::vector<Message*> messages_;  // open messages, the topmost last
 };
 

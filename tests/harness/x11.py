@@ -10,25 +10,14 @@ import signal
 import subprocess
 import time
 
-ARRAYS = os.environ.get("ARRAYS_BIN", "../../build/app/arrays")
-FAULT_APP = os.environ.get("FAULT_APP", "../../build/tests/fault_app")
-ALLOC_PROBE = os.environ.get("ALLOC_PROBE", "../../build/tests/alloc_probe")
-X_CLOSE = os.environ.get("X_CLOSE", "../../build/tests/x_close")
-
-
-def wait_until(condition, timeout=10.0, what="condition"):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.02)
+from harness.layout import UNIT1
+from harness.programs import ARRAYS, X_CLOSE
+from harness.waiting import wait_until
 
 
 class XServer:
     def __init__(self, dpi=120, width=1280, height=1024):
+        self.dpi = dpi
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
@@ -62,6 +51,19 @@ class XServer:
         return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
                 int(fields["Width"]), int(fields["Height"]))
 
+    def parent(self, window):
+        """The window `window` is a child of: the root until a window manager reparents it."""
+        for line in self.run("xwininfo", "-children", "-id", str(window)).splitlines():
+            if line.strip().startswith("Parent window id:"):
+                return int(line.split(":")[1].split()[0], 16)
+        raise AssertionError(f"xwininfo names no parent of window {window:#x}")
+
+    def root(self):
+        for line in self.run("xwininfo", "-root").splitlines():
+            if "Window id:" in line:
+                return int(line.split("Window id:")[1].split()[0], 16)
+        raise AssertionError("xwininfo names no root window")
+
     def click(self, window, x, y):
         self.run("xdotool", "mousemove", "--window", str(window), str(x), str(y), "click", "1")
 
@@ -78,6 +80,10 @@ class XServer:
                                 capture_output=True, timeout=10)
         return result.stdout.decode("latin-1") if result.returncode == 0 else None
 
+    def set_clipboard(self, text):
+        subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode(), env=self.env, timeout=10,
+                       check=True)
+
     def property(self, window, name, numbers=False):
         if numbers:  # every value as a number, not xprop's picture of an icon
             return self.run("xprop", "-id", str(window), "-notype", "-f", name, "32c", " $0+", name)
@@ -90,33 +96,54 @@ class XServer:
 
 
 class Program:
-    """The program under test, started on `server`."""
+    """The program under test, started on `server`, its main window made from `form`.
 
-    def __init__(self, server, binary=ARRAYS, args=(), main_title="Form1", title="arrays", env=None, command=()):
-        """`env` adds to the server's environment; `command` goes before the program (a tracer)."""
+    `main_title` is the main window's caption (the form's by default; None when no main window
+    is expected); `title` is the caption of its messages. `command` replaces the command line
+    (for instance to run the program under valgrind); `env` adds to the server's environment;
+    `main_timeout` is how long its main window may take to appear."""
+
+    def __init__(self, server, binary=ARRAYS, args=(), form=UNIT1, main_title=..., title="arrays",
+                 command=None, main_timeout=10.0, env=None):
         self.server = server
-        self.process = subprocess.Popen([*command, binary, *args], env=dict(server.env, **(env or {})),
+        self.form = form
+        self.process = subprocess.Popen(command or [binary, *args], env=dict(server.env, **(env or {})),
                                         stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.main_title = main_title
+        self.main_title = form.caption if main_title is ... else main_title
         self.title = title
         self.main = None
-        if main_title:
-            self.main = wait_until(lambda: (server.windows(main_title) or [None])[0],
-                                   what=f"the window {main_title!r}")
+        if self.main_title:
+            self.main = wait_until(lambda: (server.windows(self.main_title) or [None])[0], main_timeout,
+                                   f"the window {self.main_title!r}")
+
+    @classmethod
+    def watching(cls, server, title):
+        """Watches the messages titled `title` of a program started some other way."""
+        watcher = cls.__new__(cls)
+        watcher.server, watcher.title, watcher.process = server, title, None
+        return watcher
+
+    def button(self, name):
+        """Where the button `name` is inside the main window, on this server's screen."""
+        return self.form.button(name, self.server.dpi)
+
+    def click(self, name_or_point):
+        """A click on the centre of a button of the main window, or at an (x, y) inside it."""
+        x, y = self.button(name_or_point).centre if isinstance(name_or_point, str) else name_or_point
+        self.server.click(self.main, x, y)
 
     def messages(self):
         return self.server.windows(self.title)
 
     def wait_message(self, timeout=10.0):
-        return wait_until(lambda: (self.messages() or [None])[0], timeout, "a message")
+        return wait_until(lambda: (self.messages() or [None])[0], timeout, f"a message titled {self.title!r}")
 
     def read_message(self, window):
         """The text of an open message, copied with Ctrl+C from the dialog."""
         self.server.point_at(window)
         marker = f"empty-{time.monotonic()}"
-        subprocess.run(["xclip", "-selection", "clipboard"], input=marker.encode(), env=self.server.env,
-                       timeout=10)
+        self.server.set_clipboard(marker)
         self.server.key("ctrl+c")
         return wait_until(lambda: (lambda text: text if text is not None and text != marker else None)(
             self.server.clipboard()), what="the message text on the clipboard")
@@ -124,7 +151,7 @@ class Program:
     def dismiss(self, window, key="Return"):
         self.server.point_at(window)
         self.server.key(key)
-        wait_until(lambda: window not in self.messages(), what="the message to close")
+        wait_until(lambda: window not in self.messages(), what=f"the message to close after {key}")
 
     def take_messages(self, count):
         """Reads and dismisses `count` messages in turn; returns their texts."""
@@ -150,6 +177,8 @@ class Program:
         return self.process.returncode
 
     def kill(self):
+        if self.process is None:
+            return
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGKILL)
             self.process.wait()
