@@ -64,6 +64,25 @@ class Install(unittest.TestCase):
         self.assertEqual(found, EXPECTED_FILES)
         self.assertTrue(os.access(os.path.join(self.prefix, "bin/arrays"), os.X_OK))
 
+    def test_the_installed_program_finds_its_backends_and_says_in_one_line_which_it_cannot(self):
+        copy = tempfile.mkdtemp(prefix="arrays-install-copy-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", copy], check=True)
+        subprocess.run(["cp", "-a", self.prefix + "/.", copy], check=True)
+        program = os.path.join(copy, "bin/arrays")
+        environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "LD_LIBRARY_PATH")}
+        # Found beside the program, wherever the install was moved: the terminal backend answers.
+        found = subprocess.run([program], env=environment, stdin=subprocess.DEVNULL, capture_output=True,
+                               text=True, timeout=10)
+        self.assertEqual(found.returncode, 1)
+        self.assertEqual(found.stderr, "arrays: Cannot start: no display (DISPLAY is not set), and standard "
+                                       "input and output are not a terminal.\n")
+        os.remove(os.path.join(copy, BACKENDS, "arrays-terminal.so"))
+        missing = subprocess.run([program], env=environment, stdin=subprocess.DEVNULL, capture_output=True,
+                                 text=True, timeout=10)
+        self.assertEqual(missing.returncode, 1)
+        self.assertEqual(missing.stderr, "arrays: Cannot start: no display (DISPLAY is not set), and cannot find "
+                                         "arrays-terminal.so along the program's library path.\n")
+
     def test_the_desktop_entry_is_valid_and_names_the_program(self):
         entry = os.path.join(self.prefix, "share/applications/arrays.desktop")
         result = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
