@@ -35,7 +35,7 @@ void InternToolkitAtoms(Display* display) {
 }
 
 // Sets an environment variable for as long as this object lives, then gives it back the value
-// it had, or none. Only while no other thread exists: the environment is not thread-safe.
+// it had, or none. Only in a program without other threads: the environment is not thread-safe.
 class EnvironmentOverride {
  public:
   EnvironmentOverride(const char* name, const char* value) : name_(name) {
@@ -108,25 +108,38 @@ Function* XlibFunction(const char* name) {
 
 }  // namespace platform
 
+// The toolkit's input methods, and the font set of its input context, are opened through these
+// two functions, which stand in for Xlib's: they are found before Xlib's because this library
+// loaded the toolkit's, so it comes first where the toolkit looks.
+//
+// Every input method the toolkit opens would parse the locale's whole compose table (for
+// en_US.UTF-8 some 5,700 lines) for nothing: this program has push buttons and messages, no text
+// entry, and no compose or dead-key sequence means anything to it. The toolkit opens one as the
+// display opens, more than a third of the program's start, and again at every DestroyNotify of a
+// window it no longer knows (it checks that way whether an input method server has gone), that
+// is after every message. An empty table (XCOMPOSEFILE pointing at /dev/null) for the time of
+// each opening keeps it out; the input method, its input context and the key path stay as they
+// are, and the user's XCOMPOSEFILE is put back straight after (the program runs on one thread,
+// so nothing else reads the environment meanwhile). Should a text field ever be added, this
+// must go: without the table, dead keys and the Compose key would type nothing into it.
+extern "C" __attribute__((visibility("default"))) XIM XOpenIM(Display* display, XrmDatabase database,
+                                                              char* resource_name, char* resource_class) {
+  static auto* const open = platform::XlibFunction<XIM(Display*, XrmDatabase, char*, char*)>("XOpenIM");
+  const platform::EnvironmentOverride no_compose_table("XCOMPOSEFILE", "/dev/null");
+  const XIM input_method = open(display, database, resource_name, resource_class);
+  if (platform::opening_toolkit) platform::toolkit_input_method = input_method;
+  return input_method;
+}
+
 // The toolkit creates a font set for its input context while it opens the display, whatever the
 // input method, from the pattern "-misc-fixed-*": on a server with the usual bitmap fonts
 // installed, the server then lists and opens dozens of fonts at every start, which took longer
 // than all the rest of the toolkit's opening. Only an input method that draws the text being
 // composed (an input method server offering over-the-spot input) uses that font set; Xlib's own,
 // the one used without such a server, offers no such style, and the toolkit then makes its
-// input context without it. These two functions stand in for Xlib's while the toolkit opens the
-// display: they note the input method it opened, and leave the font set out when that input
-// method cannot use it (the input context is made all the same, in the same style). At any other
-// time, and for an input method that can use it, they are Xlib's own. They are found before
-// Xlib's because this library loaded the toolkit's: it comes first where the toolkit looks.
-extern "C" __attribute__((visibility("default"))) XIM XOpenIM(Display* display, XrmDatabase database,
-                                                              char* resource_name, char* resource_class) {
-  static auto* const open = platform::XlibFunction<XIM(Display*, XrmDatabase, char*, char*)>("XOpenIM");
-  const XIM input_method = open(display, database, resource_name, resource_class);
-  if (platform::opening_toolkit) platform::toolkit_input_method = input_method;
-  return input_method;
-}
-
+// input context without it. While the toolkit opens the display, and the input method it opened
+// cannot use a font set, none is made (the input context is made all the same, in the same
+// style); at any other time this is Xlib's own.
 extern "C" __attribute__((visibility("default"))) XFontSet XCreateFontSet(Display* display,
                                                                           const char* base_font_names,
                                                                           char*** missing_charsets,
@@ -149,21 +162,10 @@ namespace platform {
 void OpenToolkit(Display* display) {
   InternToolkitAtoms(display);
   SetToolkitOptions();
-  {
-    // The input method opened with the display would parse the locale's whole compose table
-    // (for en_US.UTF-8 some 5,700 lines: more than a third of the program's start) for nothing:
-    // this program has push buttons and messages, no text entry, and no compose or dead-key
-    // sequence means anything to it. An empty table, for the moment the display opens, keeps it
-    // out; the input method, its input context and the key path stay as they are, and the
-    // user's XCOMPOSEFILE is put back before anything else runs (no other thread exists yet).
-    // Should a text field ever be added, this must go: without the table, dead keys and the
-    // Compose key would type nothing into it.
-    const EnvironmentOverride no_compose_table("XCOMPOSEFILE", "/dev/null");
-    opening_toolkit = true;
-    fl_open_display(display);
-    opening_toolkit = false;
-    toolkit_input_method = nullptr;
-  }
+  opening_toolkit = true;
+  fl_open_display(display);  // opens the input method, without its compose table (see XOpenIM)
+  opening_toolkit = false;
+  toolkit_input_method = nullptr;
 }
 
 }  // namespace platform
