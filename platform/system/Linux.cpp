@@ -21,8 +21,8 @@ namespace {
 // Each backend is a library of its own, loaded only when it is picked: a run in a terminal does
 // not load the toolkit and the two dozen libraries under it (that alone took longer than the
 // whole terminal start), nor a run in a window ncurses. The libraries are found where the
-// dynamic loader looks for the program's own: along its run path, which leads to the build's
-// backends folder, or to lib/arrays beside the installed program. (Named bare, dlopen would
+// dynamic loader looks for the program's own: along its run path, which leads from the program
+// to lib/arrays, in the build as in an install. (Named bare, dlopen would
 // search the run path of whoever calls it, which is a sanitizer's runtime when one intercepts
 // dlopen; the folders are therefore asked for and the library opened by its full name.)
 std::vector<std::string> ProgramLibraryFolders() {

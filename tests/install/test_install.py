@@ -7,11 +7,10 @@ import tempfile
 import unittest
 import zlib
 
+from harness.programs import BACKEND_INSTALL_DIR as BACKENDS
 from harness.programs import BUILD_DIR as BUILD
 from harness.x11 import Program, XServer
 
-# The backends, loaded by the program when it picks one, under the library folder.
-BACKENDS = os.environ.get("ARRAYS_BACKEND_INSTALL_DIR", "lib/arrays")
 EXPECTED_FILES = sorted([
     "bin/arrays",
     f"{BACKENDS}/arrays-terminal.so",
