@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Makes docs/screenshots/*.png: the main window and a message, under Xvfb with twm.
+# Makes docs/screenshots/*.png: the main window and a message, under Xvfb with twm, and the same
+# of the Windows build under Wine (windows-*.png), with the captions Wine draws.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target arrays x_close
-cd tests/gui
-ARRAYS_BIN=../../build/app/arrays X_CLOSE=../../build/tests/x_close PYTHONPATH=.. PYTHONDONTWRITEBYTECODE=1 \
-  exec python3 make_screenshots.py ../../docs/screenshots
+(cd tests/gui && ARRAYS_BIN=../../build/app/arrays X_CLOSE=../../build/tests/xdrive/x_close PYTHONPATH=.. \
+  PYTHONDONTWRITEBYTECODE=1 python3 make_screenshots.py ../../docs/screenshots)
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target arrays wininspect
+scripts/wine-session.sh build-windows env \
+  WINE_RUN="$PWD/scripts/wine-run.sh" ARRAYS_EXE="$PWD/build-windows/windows/arrays.exe" \
+  WININSPECT="$PWD/build-windows/tests/wininspect.exe" PYTHONPATH="$PWD/tests" PYTHONDONTWRITEBYTECODE=1 \
+  sh -c 'cd tests/windows && exec python3 make_screenshots.py ../../docs/screenshots'

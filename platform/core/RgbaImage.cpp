@@ -54,15 +54,19 @@ std::uint32_t ParseColour(const Resource& resource, std::string_view colour_text
   Fail(resource, "colour \"" + std::string(colour_text) + "\" is not #RRGGBB, #RGB or None");
 }
 
-// Reads the next whitespace-separated decimal integer of `text` into `value`. (Not a string
-// stream: the first one a process makes sets up the C++ locale machinery, which took longer
-// than the whole decoding.)
-bool ReadInteger(std::string_view& text, int& value) {
-  const std::size_t start = text.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return false;
-  const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
-  if (error != std::errc()) return false;
-  text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+// The first numbers of `text`, separated by blanks; what follows them (a hot spot, an
+// extension) is left alone. False when there are fewer. Plain character parsing, without the
+// stream library, which would bring its whole locale machinery into every program.
+template <std::size_t Count>
+bool LeadingNumbers(std::string_view text, int (&numbers)[Count]) {
+  const char* at = text.data();
+  const char* const end = text.data() + text.size();
+  for (int& number : numbers) {
+    while (at != end && (*at == ' ' || *at == '\t')) ++at;
+    const auto [next, error] = std::from_chars(at, end, number);
+    if (error != std::errc{}) return false;
+    at = next;
+  }
   return true;
 }
 
@@ -71,11 +75,10 @@ bool ReadInteger(std::string_view& text, int& value) {
 RgbaImage DecodeXpm(const Resource& resource) {
   const std::vector<std::string_view> strings = QuotedStrings(resource);
   if (strings.empty()) Fail(resource, "it holds no strings");
-  std::string_view header = strings.front();
-  int width = 0, height = 0, colours = 0, per_pixel = 0;
-  if (!ReadInteger(header, width) || !ReadInteger(header, height) || !ReadInteger(header, colours) ||
-      !ReadInteger(header, per_pixel) || width <= 0 || height <= 0 || colours <= 0 ||
-      per_pixel <= 0 || width > 4096 || height > 4096)
+  int header[4] = {};
+  const bool read = LeadingNumbers(strings.front(), header);
+  const auto [width, height, colours, per_pixel] = header;
+  if (!read || width <= 0 || height <= 0 || colours <= 0 || per_pixel <= 0 || width > 4096 || height > 4096)
     Fail(resource, "bad header \"" + std::string(strings.front()) + "\"");
   const std::size_t expected = static_cast<std::size_t>(1 + colours + height);
   if (strings.size() != expected)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -39,12 +40,14 @@ TEST(Exception, AFailedAllocationRaisesOutOfMemory) {
   GTEST_SKIP() << "the address sanitizer's operator new never calls the new handler";
 #else
   platform::InstallOutOfMemoryHandler();
-  volatile std::size_t impossible = std::size_t{1} << 62;
+  // The whole address space but one page, on 32-bit and 64-bit targets alike: no allocator
+  // can give it.
+  volatile std::size_t impossible = std::numeric_limits<std::size_t>::max() - 4095;
   try {
     auto* never = new char[impossible];
     asm volatile("" : : "g"(never) : "memory");  // keep the allocation from being optimised away
     delete[] never;
-    FAIL() << "an allocation of 2^62 bytes succeeded";
+    FAIL() << "an allocation of " << impossible << " bytes succeeded";
   } catch (const Exception& failure) {
     EXPECT_NE(dynamic_cast<const std::bad_alloc*>(&failure), nullptr);
     EXPECT_STREQ(failure.what(), "Out of memory");

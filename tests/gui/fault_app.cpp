@@ -57,6 +57,7 @@ class TFaultForm : public TForm {
   TButton* FailOnce = nullptr;
   TButton* FailTwice = nullptr;
   TButton* LongText = nullptr;
+  TButton* WideText = nullptr;
   void ThrowExceptionClick(TObject*) { throw Exception("The command failed on purpose"); }
   void ThrowStandardClick(TObject*) { throw std::runtime_error("A standard failure"); }
   void ThrowOtherClick(TObject*) { throw 42; }
@@ -66,6 +67,12 @@ class TFaultForm : public TForm {
     AnsiString text;
     for (int line = 1; line <= 60; ++line) text += AnsiString("line ") + FloatToStr(line) + "\n";
     ShowMessage(text + "the end");
+  }
+  // One word far wider than any screen: it must be broken, not cut off.
+  void WideTextClick(TObject*) {
+    AnsiString word;
+    for (int i = 0; i < 400; ++i) word += static_cast<char>('a' + i % 26);
+    ShowMessage("wide: " + word + " end");
   }
 
  private:
@@ -83,12 +90,14 @@ BEGIN_PUBLISHED(TFaultForm, TForm)
   PUBLISHED_FIELD(FailOnce)
   PUBLISHED_FIELD(FailTwice)
   PUBLISHED_FIELD(LongText)
+  PUBLISHED_FIELD(WideText)
   PUBLISHED_METHOD(ThrowExceptionClick)
   PUBLISHED_METHOD(ThrowStandardClick)
   PUBLISHED_METHOD(ThrowOtherClick)
   PUBLISHED_METHOD(FailOnceClick)
   PUBLISHED_METHOD(FailTwiceClick)
   PUBLISHED_METHOD(LongTextClick)
+  PUBLISHED_METHOD(WideTextClick)
 END_PUBLISHED(TFaultForm)
 
 class TBrokenForm : public TForm {

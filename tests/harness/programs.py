@@ -8,7 +8,7 @@ BUILD_DIR = os.environ.get("ARRAYS_BUILD_DIR", os.path.join(SOURCE_DIR, "build")
 ARRAYS = os.environ.get("ARRAYS_BIN", os.path.join(BUILD_DIR, "app", "arrays"))
 FAULT_APP = os.environ.get("FAULT_APP", os.path.join(BUILD_DIR, "tests", "fault_app"))
 ALLOC_PROBE = os.environ.get("ALLOC_PROBE", os.path.join(BUILD_DIR, "tests", "alloc_probe"))
-X_CLOSE = os.environ.get("X_CLOSE", os.path.join(BUILD_DIR, "tests", "x_close"))
+X_CLOSE = os.environ.get("X_CLOSE", os.path.join(BUILD_DIR, "tests", "xdrive", "x_close"))
 
 # The backend libraries. A program finds them along its run path, relative to itself: in the
 # install's layout, BACKEND_INSTALL_DIR under the prefix, beside bin/; the build lays them out

@@ -15,21 +15,14 @@ from harness.programs import ARRAYS, X_CLOSE
 from harness.waiting import wait_until
 
 
-class XServer:
-    def __init__(self, dpi=120, width=1280, height=1024):
+class XDisplay:
+    """An X display that is there already, read and driven from outside. `dpi` is the density
+    the programs on it lay themselves out for."""
+
+    def __init__(self, display, dpi=96, env=None):
+        self.display = display
         self.dpi = dpi
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-             "-dpi", str(dpi), "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as reader:
-            number = reader.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
-        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env = dict(env if env is not None else os.environ, DISPLAY=display)
 
     def run(self, *command, check=True):
         result = subprocess.run(list(command), env=self.env, capture_output=True, text=True, timeout=30)
@@ -88,6 +81,24 @@ class XServer:
         if numbers:  # every value as a number, not xprop's picture of an icon
             return self.run("xprop", "-id", str(window), "-notype", "-f", name, "32c", " $0+", name)
         return self.run("xprop", "-id", str(window), name)
+
+
+
+class XServer(XDisplay):
+    """An Xvfb of the test's own, on a free display number."""
+
+    def __init__(self, dpi=120, width=1280, height=1024):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+             "-dpi", str(dpi), "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as reader:
+            number = reader.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        super().__init__(":" + number, dpi)
 
     def stop(self):
         if self.process.poll() is None:

@@ -1,0 +1,208 @@
+#include "MainWindow.h"
+
+#include "DpiSupport.h"
+#include "PendingException.h"
+#include "SystemError.h"
+#include "WideText.h"
+#include "platform/seam/TextLayout.h"
+
+namespace platform {
+namespace {
+
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;  // Tab moves through its buttons
+// Control identifiers of the buttons: clear of IDOK and IDCANCEL, which the dialog keyboard
+// sends for Enter and Escape when no button has the focus.
+constexpr int kFirstButtonId = 100;
+
+// A caption is shown as it is: "&" marks no shortcut key.
+std::wstring LiteralCaption(const std::string& caption) {
+  std::wstring text;
+  for (const wchar_t c : Widen(caption)) {
+    text += c;
+    if (c == L'&') text += L'&';
+  }
+  return text;
+}
+
+bool ModifierDown() { return GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0; }
+
+}  // namespace
+
+MainWindow::MainWindow(const WindowLayout& layout, const wchar_t* window_class, int pixels_per_inch)
+    : layout_(layout), pixels_per_inch_(pixels_per_inch) {
+  try {
+    Create(window_class);
+  } catch (...) {
+    // No destructor runs for a half-made object: its window must not outlive it.
+    Destroy();
+    if (font_ != nullptr) DeleteObject(font_);
+    throw;
+  }
+}
+
+void MainWindow::Create(const wchar_t* window_class) {
+  const WindowLayout& layout = layout_;
+  const RECT client{layout.left, layout.top, layout.left + layout.width, layout.top + layout.height};
+  const RECT frame = DpiSupport::FrameAround(client, kStyle, kExStyle, pixels_per_inch_);
+  // The window's own corner at the form's Left and Top; the client area takes the layout's size.
+  window_ = CreateWindowExW(kExStyle, window_class, Widen(layout.caption).c_str(), kStyle, layout.left, layout.top,
+                            frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), this);
+  if (window_ == nullptr) ThrowLastError("Cannot create the window \"" + layout.caption + "\"");
+  PendingException::Rethrow();
+
+  for (std::size_t i = 0; i < layout_.buttons.size(); ++i) {
+    // Created in tab order: the dialog keyboard moves through them in that order.
+    HWND button = CreateWindowExW(0, L"BUTTON", LiteralCaption(layout_.buttons[i].caption).c_str(),
+                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, window_,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstButtonId + i)),
+                                  GetModuleHandleW(nullptr), nullptr);
+    if (button == nullptr) ThrowLastError("Cannot create the button \"" + layout_.buttons[i].caption + "\"");
+    buttons_.push_back(button);
+  }
+  // The layout was made for the screen's density; the monitor the window landed on may have
+  // another one, and the window then takes the size the layout has there.
+  const int actual = DpiSupport::ForWindow(window_);
+  if (actual != pixels_per_inch_) {
+    const RECT client_there{0, 0, Scale(layout.width, actual, pixels_per_inch_),
+                            Scale(layout.height, actual, pixels_per_inch_)};
+    const RECT frame_there = DpiSupport::FrameAround(client_there, kStyle, kExStyle, actual);
+    SetWindowPos(window_, nullptr, 0, 0, frame_there.right - frame_there.left, frame_there.bottom - frame_there.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  Arrange(actual);
+  if (!buttons_.empty()) last_focus_ = buttons_.front();
+}
+
+MainWindow::~MainWindow() {
+  Destroy();
+  if (font_ != nullptr) DeleteObject(font_);
+}
+
+void MainWindow::Destroy() noexcept {
+  if (window_ == nullptr) return;
+  HWND window = window_;
+  window_ = nullptr;
+  SetWindowLongPtrW(window, GWLP_USERDATA, 0);  // from here on, the window's messages are not ours
+  DestroyWindow(window);
+  buttons_.clear();
+  last_focus_ = nullptr;
+  default_look_ = nullptr;
+}
+
+void MainWindow::Show() {
+  // As the program was asked to start (normal, minimised, maximised), the first time.
+  ShowWindow(window_, SW_SHOWDEFAULT);
+  UpdateWindow(window_);
+  SetForegroundWindow(window_);
+  if (last_focus_ != nullptr) SetFocus(last_focus_);
+  FollowFocus();
+  PendingException::Rethrow();
+}
+
+void MainWindow::Arrange(int pixels_per_inch) {
+  const auto scaled = [&](int value) { return Scale(value, pixels_per_inch, pixels_per_inch_); };
+  HFONT font = CreateFontW(-scaled(layout_.font_pixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           Widen(layout_.font_name).c_str());
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    const ButtonLayout& button = layout_.buttons[i];
+    SetWindowPos(buttons_[i], nullptr, scaled(button.left), scaled(button.top), scaled(button.width),
+                 scaled(button.height), SWP_NOZORDER | SWP_NOACTIVATE);
+    if (font != nullptr) SendMessageW(buttons_[i], WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  if (font_ != nullptr) DeleteObject(font_);
+  font_ = font;
+}
+
+void MainWindow::FollowFocus() noexcept {
+  HWND focus = GetFocus();
+  if (focus == nullptr || focus == default_look_ || ButtonIndex(focus) < 0) return;
+  // The focused button is the one Enter presses: it is drawn as the default button.
+  if (default_look_ != nullptr && IsWindow(default_look_)) SendMessageW(default_look_, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  SendMessageW(focus, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  default_look_ = focus;
+  last_focus_ = focus;
+}
+
+int MainWindow::ButtonIndex(HWND control) const noexcept {
+  for (std::size_t i = 0; i < buttons_.size(); ++i)
+    if (buttons_[i] == control) return static_cast<int>(i);
+  return -1;
+}
+
+void MainWindow::Click(std::size_t index) {
+  if (index >= layout_.buttons.size() || !layout_.buttons[index].on_click) return;
+  // A copy: the command may run for long (its messages are modal) and must not depend on the
+  // layout staying as it is meanwhile.
+  const std::function<void()> on_click = layout_.buttons[index].on_click;
+  on_click();
+}
+
+bool MainWindow::TranslateKeys(MSG& message) {
+  if (window_ == nullptr || (message.hwnd != window_ && !IsChild(window_, message.hwnd))) return false;
+  // Enter presses the focused button at once, as Space does on its release: with no default
+  // button of a dialog, the dialog keyboard would send it nowhere.
+  if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN && !ModifierDown()) {
+    const int index = ButtonIndex(GetFocus());
+    if (index >= 0) {
+      Click(static_cast<std::size_t>(index));
+      return true;
+    }
+  }
+  return IsDialogMessageW(window_, &message) != FALSE;
+}
+
+LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  if (self->window_ == nullptr) self->window_ = window;  // messages sent while it is being created
+  return PendingException::Guard([&] { return self->Handle(message, wparam, lparam); }, LRESULT{0});
+}
+
+LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND: {
+      const int index = ButtonIndex(reinterpret_cast<HWND>(lparam));
+      if (index < 0) return 0;  // IDOK and IDCANCEL from Enter and Escape: nothing to do
+      if (HIWORD(wparam) == BN_CLICKED) Click(static_cast<std::size_t>(index));
+      return 0;
+    }
+    case WM_ACTIVATE:
+      // Activation would give the focus to the window itself: it goes back to its button.
+      if (LOWORD(wparam) != WA_INACTIVE && last_focus_ != nullptr && IsWindow(last_focus_)) {
+        SetFocus(last_focus_);
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+      if (last_focus_ != nullptr && IsWindow(last_focus_)) SetFocus(last_focus_);
+      return 0;
+    case WM_CLOSE: {
+      // The close box, Alt+F4, the taskbar's Close: the form decides. It may end this window
+      // from here (Destroy), so nothing of this object is used afterwards.
+      const std::function<void()> on_close = layout_.on_close;
+      if (on_close) on_close();
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another density: the size the system suggests, the buttons and
+      // the font scaled to it.
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      Arrange(HIWORD(wparam));
+      return 0;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(window_, message, wparam, lparam);
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/seam/Backend.h"
+
+namespace platform {
+
+// The form as a native top-level window: the caption, the client area and the buttons of its
+// layout, each a native BUTTON in tab order, in the form's font. Resizable, minimisable,
+// maximisable; the close box asks the layout's on_close.
+class MainWindow {
+ public:
+  // `pixels_per_inch`: the density the layout was scaled for.
+  MainWindow(const WindowLayout& layout, const wchar_t* window_class, int pixels_per_inch);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+  void Show();
+  // Gone from the screen; the object stays until the backend lets it go, so that a close
+  // request may end the window from inside its own window procedure.
+  void Destroy() noexcept;
+  HWND Handle() const noexcept { return window_; }
+
+  // The keyboard of a dialog for a message bound for this window or its buttons: Tab and
+  // Shift+Tab move the focus in tab order, Enter and Space press the focused button. True when
+  // the message has been handled.
+  bool TranslateKeys(MSG& message);
+  // Keeps the focused button drawn as the default one (the one Enter presses); called after
+  // each message, as the focus moves by keyboard and mouse alike.
+  void FollowFocus() noexcept;
+
+ private:
+  void Create(const wchar_t* window_class);
+  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  // Buttons and font at `pixels_per_inch`, from the layout made for pixels_per_inch_.
+  void Arrange(int pixels_per_inch);
+  void Click(std::size_t index);
+  int ButtonIndex(HWND control) const noexcept;
+
+  WindowLayout layout_;
+  int pixels_per_inch_;
+  HWND window_ = nullptr;
+  HFONT font_ = nullptr;
+  std::vector<HWND> buttons_;
+  HWND last_focus_ = nullptr;  // the button that gets the focus back when the window is activated
+  HWND default_look_ = nullptr;  // the button drawn as the default one
+};
+
+}  // namespace platform

@@ -1,0 +1,429 @@
+#include "MessageDialog.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "DpiSupport.h"
+#include "PendingException.h"
+#include "SystemError.h"
+#include "WideText.h"
+#include "platform/EOutOfMemory.h"
+#include "platform/seam/TextLayout.h"
+
+namespace platform {
+namespace {
+
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME;
+constexpr WPARAM kDismissKeys[] = {VK_RETURN, VK_SPACE, VK_ESCAPE};
+constexpr int kTextId = 1;
+
+bool IsDismissKey(WPARAM key) { return std::find(std::begin(kDismissKeys), std::end(kDismissKeys), key) != std::end(kDismissKeys); }
+
+bool IsMouseMessage(UINT message) {
+  return (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+         (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
+}
+
+bool Down(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0 || GetKeyState(key) < 0; }
+
+// The clipboard, open for as long as this lives.
+class OpenClipboardScope {
+ public:
+  explicit OpenClipboardScope(HWND owner) {
+    // Another program may hold it for a moment.
+    for (int attempt = 0; attempt < 10 && !open_; ++attempt) {
+      open_ = OpenClipboard(owner) != FALSE;
+      if (!open_) Sleep(20);
+    }
+    if (!open_) ThrowLastError("Cannot copy the message: the clipboard cannot be opened");
+  }
+  ~OpenClipboardScope() { CloseClipboard(); }
+  OpenClipboardScope(const OpenClipboardScope&) = delete;
+  OpenClipboardScope& operator=(const OpenClipboardScope&) = delete;
+
+ private:
+  bool open_ = false;
+};
+
+}  // namespace
+
+MessageDialog::MessageDialog(const Classes& classes, const std::wstring& title, MessageKind kind,
+                             const std::string& text, HWND owner)
+    : utf8_(text), text_(WithCrLf(Widen(text))), kind_(kind), owner_(owner) {
+  for (const WPARAM key : kDismissKeys)
+    if (Down(static_cast<int>(key))) held_keys_.push_back(key);
+  try {
+    Create(classes, title);
+  } catch (...) {
+    // No destructor runs for a half-made object: its windows must not outlive it.
+    Release();
+    throw;
+  }
+}
+
+void MessageDialog::Create(const Classes& classes, const std::wstring& title) {
+  const HWND owner = owner_;
+  const MessageKind kind = kind_;
+  HINSTANCE module = GetModuleHandleW(nullptr);
+  window_ = CreateWindowExW(kExStyle | (owner == nullptr ? WS_EX_APPWINDOW : 0), classes.dialog, title.c_str(), kStyle,
+                            CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, owner, nullptr, module, this);
+  if (window_ == nullptr) ThrowLastError("Cannot create the message window");
+  PendingException::Rethrow();
+  // Every part is a child of the message window, which destroys them with it.
+  if (kind == MessageKind::kError) {
+    mark_ = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON | SS_REALSIZECONTROL, 0, 0, 0, 0,
+                            window_, nullptr, module, nullptr);
+    if (mark_ == nullptr) ThrowLastError("Cannot create the message's stop icon");
+  }
+  pane_ = CreateWindowExW(0, classes.pane, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, window_,
+                          nullptr, module, this);
+  if (pane_ == nullptr) ThrowLastError("Cannot create the message's text frame");
+  PendingException::Rethrow();
+  // Drawn by the frame, in the lines it was measured in; its window text is the message.
+  text_view_ = CreateWindowExW(0, L"STATIC", text_.c_str(), WS_CHILD | WS_VISIBLE | SS_OWNERDRAW | SS_NOPREFIX, 0, 0,
+                               0, 0, pane_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTextId)), module, nullptr);
+  if (text_view_ == nullptr) ThrowLastError("Cannot create the message's text");
+  ok_ = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 0, 0, 0, 0, window_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), module, nullptr);
+  if (ok_ == nullptr) ThrowLastError("Cannot create the message's OK button");
+
+  Arrange(owner != nullptr ? DpiSupport::ForWindow(owner)
+                           : DpiSupport::ForMonitor(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)),
+          nullptr);
+  PendingException::Rethrow();
+}
+
+MessageDialog::~MessageDialog() { Release(); }
+
+void MessageDialog::Release() noexcept {
+  // The owner is enabled again before the message goes, so that it is the window activated
+  // next, as after the system's own dialogs.
+  if (owner_ != nullptr && owner_was_enabled_) EnableWindow(owner_, TRUE);
+  owner_was_enabled_ = false;
+  if (window_ != nullptr) {
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    if (pane_ != nullptr) SetWindowLongPtrW(pane_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);
+    window_ = nullptr;
+    pane_ = nullptr;
+  }
+  if (font_ != nullptr) DeleteObject(font_);
+  font_ = nullptr;
+}
+
+void MessageDialog::Arrange(int pixels_per_inch, const RECT* suggested) {
+  const auto px = [pixels_per_inch](int at96) { return DpiSupport::Scale(at96, pixels_per_inch); };
+  const NONCLIENTMETRICSW metrics = DpiSupport::Metrics(pixels_per_inch);
+  HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  if (font == nullptr) ThrowLastError("Cannot make the message's font");
+  if (font_ != nullptr) DeleteObject(font_);
+  font_ = font;
+
+  // The work area (the screen without the taskbar) of the monitor it is shown on: the owner's.
+  HMONITOR monitor = suggested != nullptr ? MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST)
+                     : owner_ != nullptr  ? MonitorFromWindow(owner_, MONITOR_DEFAULTTONEAREST)
+                                          : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(monitor, &info)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &info.rcWork, 0);
+  const RECT work = info.rcWork;
+  const int work_w = work.right - work.left;
+  const int work_h = work.bottom - work.top;
+  const RECT probe{0, 0, 100, 100};
+  const RECT framed = DpiSupport::FrameAround(probe, kStyle, kExStyle, pixels_per_inch);
+  const int frame_w = framed.right - framed.left - 100;
+  const int frame_h = framed.bottom - framed.top - 100;
+
+  const int margin = px(12);
+  const int button_w = px(88);
+  const int button_h = px(26);
+  const bool error = kind_ == MessageKind::kError;
+  const int mark = error ? px(32) : 0;
+  const int mark_gap = error ? margin : 0;
+
+  // The window's device context, with the message font, for as long as the text is measured.
+  struct MeasuringContext {
+    HWND window;
+    HDC dc;
+    HGDIOBJ previous;
+    MeasuringContext(HWND w, HFONT font) : window(w), dc(GetDC(w)), previous(SelectObject(dc, font)) {}
+    ~MeasuringContext() {
+      SelectObject(dc, previous);
+      ReleaseDC(window, dc);
+    }
+    MeasuringContext(const MeasuringContext&) = delete;
+    MeasuringContext& operator=(const MeasuringContext&) = delete;
+  } context(window_, font_);
+  HDC dc = context.dc;
+  TEXTMETRICW text_metrics{};
+  GetTextMetricsW(dc, &text_metrics);
+  line_height_ = std::max(1, static_cast<int>(text_metrics.tmHeight + text_metrics.tmExternalLeading));
+  const int max_text_w =
+      std::max(px(200), std::min(work_w - frame_w - 2 * margin - mark - mark_gap - px(24), std::max(px(480), work_w / 2)));
+  const auto measure = [dc](std::string_view piece) {
+    const std::wstring wide = Widen(piece);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  lines_.clear();
+  int text_w = 1;
+  for (const std::string_view line : WrapText(utf8_, max_text_w, measure)) {
+    lines_.push_back(Widen(line));
+    text_w = std::max(text_w, measure(line) + 1);
+  }
+  text_height_ = std::max(line_height_, static_cast<int>(lines_.size()) * line_height_);
+
+  const int content_w = std::max({text_w + mark + mark_gap, button_w, px(160)});
+  const int full_h = margin + std::max(text_height_, mark) + margin + button_h + margin;
+  const int client_h = std::min(full_h, work_h - frame_h);
+  const bool scrolls = client_h < full_h;
+  const int scroll_w = scrolls ? DpiSupport::Metric(SM_CXVSCROLL, pixels_per_inch) : 0;
+  const int client_w = std::min(content_w + 2 * margin + scroll_w, work_w - frame_w);
+  const int outer_w = client_w + frame_w;
+  const int outer_h = client_h + frame_h;
+  const int x = suggested != nullptr ? suggested->left : work.left + (work_w - outer_w) / 2;
+  const int y = suggested != nullptr ? suggested->top : work.top + (work_h - outer_h) / 2;
+  SetWindowPos(window_, nullptr, x, y, outer_w, outer_h, SWP_NOZORDER | SWP_NOACTIVATE);
+
+  const int pane_x = margin + mark + mark_gap;
+  const int pane_w = std::max(1, std::min(text_w + scroll_w, client_w - pane_x - (scrolls ? margin / 2 : margin)));
+  page_height_ = scrolls ? std::max(line_height_, client_h - button_h - 3 * margin) : text_height_;
+  const int pane_y = scrolls ? margin : margin + std::max(0, (mark - text_height_) / 2);
+  SetWindowPos(pane_, nullptr, pane_x, pane_y, pane_w, page_height_, SWP_NOZORDER | SWP_NOACTIVATE);
+  SCROLLINFO scroll{};
+  scroll.cbSize = sizeof scroll;
+  scroll.fMask = SIF_RANGE | SIF_PAGE;
+  scroll.nMin = 0;
+  scroll.nMax = text_height_ - 1;
+  scroll.nPage = static_cast<UINT>(page_height_);
+  SetScrollInfo(pane_, SB_VERT, &scroll, FALSE);
+  ShowScrollBar(pane_, SB_VERT, scrolls);
+  SetWindowPos(text_view_, nullptr, 0, -scroll_, text_w, text_height_, SWP_NOZORDER | SWP_NOACTIVATE);
+  ScrollTo(scroll_);
+
+  if (mark_ != nullptr) {
+    // The system's own stop icon, at the size of this density. Shared: not ours to destroy.
+    auto* stop = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(32513), IMAGE_ICON, mark, mark, LR_SHARED));
+    SendMessageW(mark_, STM_SETICON, reinterpret_cast<WPARAM>(stop), 0);
+    SetWindowPos(mark_, nullptr, margin, margin, mark, mark, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  SetWindowPos(ok_, nullptr, (client_w - button_w) / 2, client_h - margin - button_h, button_w, button_h,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessageW(ok_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+void MessageDialog::ScrollTo(int position) {
+  const int last = std::max(0, text_height_ - page_height_);
+  position = std::clamp(position, 0, last);
+  SCROLLINFO scroll{};
+  scroll.cbSize = sizeof scroll;
+  scroll.fMask = SIF_POS;
+  scroll.nPos = position;
+  SetScrollInfo(pane_, SB_VERT, &scroll, TRUE);
+  if (position == scroll_) return;
+  scroll_ = position;
+  SetWindowPos(text_view_, nullptr, 0, -scroll_, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MessageDialog::Run() {
+  if (owner_ != nullptr) owner_was_enabled_ = EnableWindow(owner_, FALSE) == FALSE;
+  ShowWindow(window_, SW_SHOW);
+  SetForegroundWindow(window_);
+  SetFocus(window_);  // the message itself takes the keyboard: it alone decides what a key does
+  PendingException::Rethrow();
+  while (!dismissed_) {
+    MSG message;
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == -1) ThrowLastError("Cannot read the program's messages");
+    if (got == 0) {
+      // The program is asked to end: the message goes, and the loop that runs it sees the request.
+      PostQuitMessage(static_cast<int>(message.wParam));
+      break;
+    }
+    if (!Filter(message)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    PendingException::Rethrow();
+  }
+}
+
+bool MessageDialog::Filter(const MSG& message) {
+  const bool ours = message.hwnd == window_ || IsChild(window_, message.hwnd);
+  switch (message.message) {
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      // A release ends a key's hold wherever it is reported.
+      std::erase(held_keys_, message.wParam);
+      return !ours || message.message == WM_KEYUP;
+    case WM_KEYDOWN:
+      if (ours) KeyDown(message.wParam, message.lParam);
+      return true;  // keys meant for the program's other windows do nothing while it is shown
+    case WM_CHAR:
+    case WM_DEADCHAR:
+      return true;
+    case WM_SYSKEYDOWN:
+    case WM_SYSCHAR:
+    case WM_SYSDEADCHAR:
+      return !ours;  // Alt+F4 and Alt+Space act on the message as on any window
+    default:
+      return IsMouseMessage(message.message) && !ours;
+  }
+}
+
+void MessageDialog::KeyDown(WPARAM key, LPARAM flags) {
+  const bool repeat = (flags & (1L << 30)) != 0;  // the key was down already: automatic repeat
+  const bool control = GetKeyState(VK_CONTROL) < 0;
+  if (control && (key == 'C' || key == VK_INSERT)) {
+    if (!repeat) Copy();
+    return;
+  }
+  if (IsDismissKey(key)) {
+    if (control || GetKeyState(VK_MENU) < 0) return;
+    const auto held = std::find(held_keys_.begin(), held_keys_.end(), key);
+    if (held != held_keys_.end()) {
+      if (repeat) return;    // still the press from before the message opened
+      held_keys_.erase(held);  // a new press: its release was reported elsewhere
+    }
+    dismissed_ = true;
+    return;
+  }
+  switch (key) {
+    case VK_UP: ScrollTo(scroll_ - line_height_); break;
+    case VK_DOWN: ScrollTo(scroll_ + line_height_); break;
+    case VK_PRIOR: ScrollTo(scroll_ - page_height_); break;
+    case VK_NEXT: ScrollTo(scroll_ + page_height_); break;
+    case VK_HOME: ScrollTo(0); break;
+    case VK_END: ScrollTo(text_height_); break;
+    default: break;
+  }
+}
+
+void MessageDialog::Copy() const {
+  const std::size_t bytes = (text_.size() + 1) * sizeof(wchar_t);
+  OpenClipboardScope clipboard(window_);
+  if (!EmptyClipboard()) ThrowLastError("Cannot copy the message: the clipboard cannot be emptied");
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (memory == nullptr) throw EOutOfMemory();
+  void* target = GlobalLock(memory);
+  if (target == nullptr) {
+    GlobalFree(memory);
+    throw EOutOfMemory();
+  }
+  std::memcpy(target, text_.c_str(), bytes);
+  GlobalUnlock(memory);
+  // The clipboard owns the memory once it has taken it.
+  if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
+    GlobalFree(memory);
+    ThrowLastError("Cannot copy the message to the clipboard");
+  }
+}
+
+LRESULT CALLBACK MessageDialog::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<MessageDialog*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    self->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<MessageDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  return PendingException::Guard([&] { return self->Handle(message, wparam, lparam); }, LRESULT{0});
+}
+
+LRESULT CALLBACK MessageDialog::PaneProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<MessageDialog*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    self->pane_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<MessageDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  return PendingException::Guard([&] { return self->HandlePane(message, wparam, lparam); }, LRESULT{0});
+}
+
+LRESULT MessageDialog::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) dismissed_ = true;
+      return 0;
+    case WM_CLOSE:  // the close box and Alt+F4
+      dismissed_ = true;
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) != WA_INACTIVE) SetFocus(window_);
+      return 0;
+    case WM_MOUSEWHEEL: {
+      const int notches = GET_WHEEL_DELTA_WPARAM(wparam);
+      ScrollTo(scroll_ - notches * 3 * line_height_ / WHEEL_DELTA);
+      return 0;
+    }
+    case WM_DPICHANGED:
+      Arrange(HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window_, message, wparam, lparam);
+}
+
+LRESULT MessageDialog::HandlePane(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
+      SetBkMode(item.hDC, TRANSPARENT);
+      SetTextColor(item.hDC, GetSysColor(COLOR_BTNTEXT));
+      const HGDIOBJ previous = SelectObject(item.hDC, font_);
+      // Only the lines in view: a text may be far taller than the screen.
+      RECT visible{};
+      GetClipBox(item.hDC, &visible);
+      const int first = std::max(0, static_cast<int>((visible.top - item.rcItem.top) / line_height_));
+      const int last = std::min(static_cast<int>(lines_.size()), static_cast<int>((visible.bottom - item.rcItem.top) / line_height_) + 1);
+      std::vector<int> ends;
+      std::vector<int> advances;
+      for (int i = first; i < last; ++i) {
+        const std::wstring& line = lines_[static_cast<std::size_t>(i)];
+        const int length = static_cast<int>(line.size());
+        // Each character at the place it was measured at: drawn with the system's own
+        // advances, some implementations set text wider than they measure it.
+        ends.assign(line.size(), 0);
+        advances.assign(line.size(), 0);
+        SIZE size{};
+        GetTextExtentExPointW(item.hDC, line.c_str(), length, 0, nullptr, ends.data(), &size);
+        for (std::size_t c = 0; c < line.size(); ++c) advances[c] = ends[c] - (c > 0 ? ends[c - 1] : 0);
+        ExtTextOutW(item.hDC, item.rcItem.left, item.rcItem.top + i * line_height_, 0, nullptr, line.c_str(),
+                    static_cast<UINT>(length), advances.data());
+      }
+      SelectObject(item.hDC, previous);
+      return TRUE;
+    }
+    case WM_VSCROLL: {
+      SCROLLINFO scroll{};
+      scroll.cbSize = sizeof scroll;
+      scroll.fMask = SIF_TRACKPOS;
+      GetScrollInfo(pane_, SB_VERT, &scroll);
+      switch (LOWORD(wparam)) {
+        case SB_LINEUP: ScrollTo(scroll_ - line_height_); break;
+        case SB_LINEDOWN: ScrollTo(scroll_ + line_height_); break;
+        case SB_PAGEUP: ScrollTo(scroll_ - page_height_); break;
+        case SB_PAGEDOWN: ScrollTo(scroll_ + page_height_); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: ScrollTo(scroll.nTrackPos); break;
+        case SB_TOP: ScrollTo(0); break;
+        case SB_BOTTOM: ScrollTo(text_height_); break;
+        default: break;
+      }
+      return 0;
+    }
+    case WM_MOUSEWHEEL:
+      return Handle(message, wparam, lparam);
+    default:
+      break;
+  }
+  return DefWindowProcW(pane_, message, wparam, lparam);
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+// The program on Windows: the operating system's facts, and its one backend, Win32.
+#include <windows.h>
+
+#include <string>
+
+#include "backends/win32/Win32Backend.h"
+#include "backends/win32/WideText.h"
+#include "platform/Exception.h"
+#include "platform/seam/Backend.h"
+
+namespace platform {
+
+// Nothing to prepare: the Windows functions the library uses take the user's locale from the
+// system themselves, and the C library's locale stays "C", so that no conversion of its own
+// depends on it.
+void PrepareProcess() {}
+
+std::string ProgramFileName() {
+  // A path may be longer than MAX_PATH: the buffer grows until the name fits.
+  std::wstring path(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return "program";  // cannot happen for the running program itself
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const std::size_t folder_end = path.find_last_of(L"\\/");
+  return Narrow(folder_end == std::wstring::npos ? path : path.substr(folder_end + 1));
+}
+
+std::string UserDecimalSeparator() {
+  // At most three characters and the terminating null, by the definition of LOCALE_SDECIMAL.
+  wchar_t separator[8] = {};
+  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) <= 1) return ".";
+  return Narrow(separator);
+}
+
+std::unique_ptr<Backend> ConnectBackend(const ApplicationIdentity& identity) {
+  std::string why;
+  if (auto backend = ConnectWin32Backend(identity, why)) return backend;
+  throw Exception(AnsiString(("Cannot start: " + why).c_str()));
+}
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds dist/arrays.exe and runs it under Wine on this machine's display, in a Wine prefix of
+# its own (build-windows/run-prefix), made on the first run: the user's own ~/.wine is left
+# alone. Ends with the program's exit status.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build-windows.sh >/dev/null
+if [ -z "${DISPLAY:-}" ]; then
+  echo "run-windows: no display (DISPLAY is not set): Wine shows Windows programs on an X display" >&2
+  exit 1
+fi
+export WINEPREFIX="$PWD/build-windows/run-prefix"
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+if [ ! -d "$WINEPREFIX/drive_c/windows" ]; then
+  echo "run-windows: making the Wine prefix $WINEPREFIX" >&2
+  mkdir -p "$WINEPREFIX"
+  wineboot --init >/dev/null 2>&1
+  wineserver --wait
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+fi
+exec wine dist/arrays.exe

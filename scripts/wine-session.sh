@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Runs COMMAND inside a Wine session of its own, for the Windows build's tests:
+# - a fresh Wine prefix inside the build tree (BUILD-DIR/wine/prefix), made by wineboot with the
+#   .NET runtime, the HTML engine and the menu builder disabled, so nothing is downloaded and
+#   nothing lands in the desktop's menus;
+# - its own Xvfb on a free display number;
+# - one persistent wineserver for the whole run, started before COMMAND and stopped after it:
+#   a server started by the first test would inherit that test's output pipe and keep CTest
+#   waiting for seconds after every test;
+# - Wine's fonts copied into the prefix, so "MS Sans Serif" and the other classic fonts are the
+#   ones a Windows program finds;
+# - 120 pixels per inch (HKCU\Control Panel\Desktop LogPixels); a test may set another value.
+# The session's settings reach COMMAND through the environment (WINEPREFIX, DISPLAY, ...), and
+# scripts/wine-run.sh, the build's emulator, runs the test programs in it.
+#
+# Usage: scripts/wine-session.sh BUILD-DIR COMMAND [ARG...]
+set -euo pipefail
+if [ $# -lt 2 ]; then
+  echo "usage: scripts/wine-session.sh BUILD-DIR COMMAND [ARG...]" >&2
+  exit 2
+fi
+build=$(realpath "$1")
+shift
+session="$build/wine"
+
+export WINEPREFIX="$session/prefix"
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+unset WINESERVER WINELOADER
+
+fail() {
+  echo "wine-session: $*" >&2
+  exit 1
+}
+
+xvfb_pid=""
+server_started=""
+keeper=""
+stop() {
+  if [ -n "$keeper" ]; then exec {keeper}>&-; fi
+  if [ -n "$server_started" ]; then
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+  fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap stop EXIT
+trap 'exit 130' INT TERM
+
+# A server left behind by an interrupted run would serve the old prefix's registry.
+if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
+rm -rf "$session"
+mkdir -p "$WINEPREFIX"
+
+# Xvfb writes its display number to the descriptor once it accepts connections.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$session/display" \
+  >"$session/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$session/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start (see $session/xvfb.log)"
+  sleep 0.1
+done
+[ -s "$session/display" ] || fail "Xvfb gave no display number within 10 seconds"
+export DISPLAY=":$(head -n1 "$session/display")"
+
+# The server goes to the background once its socket accepts clients; it stays until
+# wineserver -k, however many programs come and go.
+wineserver --persistent >"$session/wineserver.log" 2>&1 </dev/null || fail "wineserver did not start (see $session/wineserver.log)"
+server_started=yes
+wineboot --init >"$session/wineboot.log" 2>&1 </dev/null || fail "wineboot could not make the prefix (see $session/wineboot.log)"
+[ -d "$WINEPREFIX/drive_c/windows" ] || fail "wineboot made no prefix in $WINEPREFIX"
+
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+mkdir -p "$fonts"
+cp /usr/share/wine/fonts/* "$fonts/" || fail "cannot copy Wine's fonts into $fonts"
+
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >>"$session/wineboot.log" 2>&1 </dev/null ||
+  fail "cannot set LogPixels in the prefix's registry"
+# Windows are X windows, each placed and drawn by Wine itself (caption, frame, close box), as
+# there is no window manager: no waiting for one to confirm that a window was hidden.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$session/wineboot.log" 2>&1 </dev/null ||
+  fail "cannot set the X11 driver's Managed setting in the prefix's registry"
+
+# One Windows process for the whole run, a command interpreter waiting for input that never
+# comes: while one is there, the desktop and its process stay, instead of closing a few seconds
+# after each program and making the next one that starts meanwhile wait ten seconds.
+mkfifo "$session/keeper"
+wine cmd.exe <"$session/keeper" >"$session/keeper.log" 2>&1 &
+exec {keeper}>"$session/keeper"
+touch "$WINEPREFIX/.arrays-session"
+
+set +e
+"$@"
+status=$?
+set -e
+exit "$status"

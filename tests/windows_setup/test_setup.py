@@ -1,0 +1,381 @@
+"""The Windows downloads: the setup program under Wine, and the portable zip.
+
+Each test class that needs Wine runs in a Wine session of its own (scripts/wine-session.sh: a
+fresh prefix, its own Xvfb and wineserver), so what one installs no other sees. The state of the
+prefix, every file of drive C: and every registry value, is taken before setup runs; what setup
+writes is the difference, compared with the exact list, and after the silent uninstall and a
+restart of Wine the prefix is compared with its state before setup.
+
+What the tests read through Windows itself (the shortcut's target, version information, icons,
+the program behind a window) comes from install_probe.exe, run under Wine.
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+from harness.waiting import wait_until
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows"))
+from wineharness import WineDesktop, WineProgram  # noqa: E402  (after the path above)
+
+SETUP = os.environ.get("ARRAYS_SETUP", "")
+ZIP = os.environ.get("ARRAYS_ZIP", "")
+PROGRAM = os.environ.get("ARRAYS_EXE", "")
+PROBE = os.environ.get("INSTALL_PROBE", "")
+VERSION = os.environ.get("ARRAYS_VERSION", "")
+PUBLISHER = "arrays developers"
+UNINSTALL_KEY = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\arrays"
+SESSION_MANAGER = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Session Manager"
+# Counts the starts of the service manager, which Wine starts again for a program that runs
+# after every other has ended: it changes whatever setup does.
+SERVICE_STARTS = (r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\ServiceCurrent".lower(), "@")
+
+
+def run(*command, timeout=120):
+    """(status, output) of a command whose output goes to a file, not a pipe: a Wine program
+    may start a background process that inherits its output and outlives it."""
+    with tempfile.TemporaryFile() as output:
+        status = subprocess.run(list(command), stdin=subprocess.DEVNULL, stdout=output,
+                                stderr=subprocess.STDOUT, timeout=timeout).returncode
+        output.seek(0)
+        return status, output.read().decode("utf-8", "replace")
+
+
+def wine(*command, timeout=120):
+    return run("wine", *command, timeout=timeout)
+
+
+def run_output(result):
+    status, output = result
+    if status != 0:
+        raise AssertionError(f"status {status}: {output.strip()}")
+    return output
+
+
+def probe(*command):
+    """The key=value lines install_probe prints, as a dict; fails with what it said."""
+    status, output = wine(PROBE, *command)
+    if status != 0:
+        raise AssertionError(f"install_probe {' '.join(command)}: status {status}: {output.strip()}")
+    values = {}
+    for line in output.splitlines():
+        key, sep, value = line.partition("=")
+        if sep:
+            values.setdefault(key, []).append(value)
+    return {key: value[0] if len(value) == 1 else value for key, value in values.items()}
+
+
+def unix_path(windows_path):
+    status, output = run("winepath", "-u", windows_path)
+    if status != 0:
+        raise AssertionError(f"winepath cannot map {windows_path}: {output.strip()}")
+    return output.strip()
+
+
+def read_registry(root):
+    """Every value under `root` (HKLM, HKCU) as {(key, name): value}, and the set of keys, from
+    the text that `reg export` writes: lines ending in a backslash go on, key names are lower
+    cased as Windows compares them."""
+    with tempfile.TemporaryDirectory() as folder:
+        exported = os.path.join(folder, "export.reg")
+        status, output = wine("reg", "export", root, exported, "/y")
+        if status != 0:
+            raise AssertionError(f"reg export {root} failed: {output.strip()}")
+        with open(exported, encoding="utf-16") as f:
+            text = f.read()
+    values, keys, key = {}, set(), None
+    for line in re.sub(r"\\\n\s*", "", text).splitlines():
+        if line.startswith("[") and line.endswith("]"):
+            key = line[1:-1].lower()
+            keys.add(key)
+        elif key is not None and line:
+            match = re.match(r'^(@|"(?:[^"\\]|\\.)*")=(.*)$', line)
+            if match:
+                values[(key, match.group(1))] = match.group(2)
+    return values, keys
+
+
+def value_text(raw):
+    """A value of `reg export` as Python: a string, a number for a DWORD, the rest as it is."""
+    if raw.startswith('"'):
+        return re.sub(r"\\(.)", r"\1", raw[1:-1])
+    if raw.startswith("dword:"):
+        return int(raw[len("dword:"):], 16)
+    return raw
+
+
+class Snapshot:
+    """Every file and folder on drive C: of the prefix, and every registry value."""
+
+    def __init__(self):
+        drive = os.path.join(os.environ["WINEPREFIX"], "drive_c")
+        self.files = set()
+        for folder, folders, names in os.walk(drive):
+            for name in folders + names:
+                self.files.add(os.path.relpath(os.path.join(folder, name), drive).lower())
+        self.values, self.keys = {}, set()
+        for root in ("HKLM", "HKCU"):
+            values, keys = read_registry(root)
+            values.pop(SERVICE_STARTS, None)
+            self.values.update(values)
+            self.keys |= keys
+
+    def added_since(self, earlier):
+        """Files, keys and values (new or changed) that were not there in `earlier`."""
+        return (sorted(self.files - earlier.files), sorted(self.keys - earlier.keys),
+                {k: v for k, v in self.values.items() if earlier.values.get(k) != v})
+
+    def removed_since(self, earlier):
+        return (sorted(earlier.files - self.files), sorted(earlier.keys - self.keys),
+                sorted(k for k in earlier.values if k not in self.values))
+
+
+def folders():
+    """The 32-bit Program Files folder and the Start menu's programs of every user, as Windows
+    names them in this prefix."""
+    found = probe("folders")
+    return found["program_files_x86"], found["common_programs"]
+
+
+def relative_to_drive(windows_path):
+    assert windows_path[1:3] == ":\\", windows_path
+    return windows_path[3:].replace("\\", "/").lower()
+
+
+def uninstaller_running(folder):
+    """Whether the uninstaller of `folder` still runs: it goes on in a copy of itself in the temp
+    folder (so that it can delete its original), given the folder as "_?=FOLDER", while the one
+    that was started ends at once."""
+    mark = ("_?=" + folder).lower()
+    prefix = ("WINEPREFIX=" + os.environ["WINEPREFIX"] + "\0").encode()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if prefix not in f.read() + b"\0":
+                    continue
+            # Wine writes the Windows command line there, split at its spaces.
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if mark in f.read().replace(b"\0", b" ").decode("utf-8", "replace").lower():
+                    return True
+        except OSError:  # ended meanwhile
+            continue
+    return False
+
+
+def uninstall(command, folder):
+    """Runs the uninstaller's command line and waits until its copy has ended: (status, output)."""
+    status, output = wine(PROBE, "run", command)
+    wait_until(lambda: not uninstaller_running(folder), timeout=60, what="the uninstaller's copy to end")
+    return status, output
+
+
+def program_behind(caption):
+    """The program file, as Windows names it, of the window with that caption, or None."""
+    status, output = wine(PROBE, "window", caption)
+    return output.strip().partition("=")[2] if status == 0 else None
+
+
+def need_session():
+    for name, value in [("ARRAYS_SETUP", SETUP), ("ARRAYS_EXE", PROGRAM), ("INSTALL_PROBE", PROBE),
+                        ("ARRAYS_VERSION", VERSION), ("WINEPREFIX", os.environ.get("WINEPREFIX"))]:
+        if not value:
+            raise unittest.SkipTest(f"{name} is not set: run through CTest in the Windows build")
+
+
+class SetupProgram(unittest.TestCase):
+    """The setup file itself, as Windows shows it before anyone runs it."""
+
+    @classmethod
+    def setUpClass(cls):
+        need_session()
+
+    def test_setup_carries_the_programs_icon(self):
+        setup, program = probe("icon", SETUP), probe("icon", PROGRAM)
+        self.assertEqual(program["images"], "1")
+        self.assertRegex(program["image"], r"^32x32 ")
+        self.assertEqual((setup["images"], setup["image"]), (program["images"], program["image"]))
+
+    def test_setup_asks_for_administrator_rights_and_its_first_page_says_why(self):
+        manifest = run_output(wine(PROBE, "manifest", SETUP))
+        self.assertIn('<requestedExecutionLevel level="requireAdministrator" uiAccess="false"/>', manifest)
+        setup = subprocess.Popen(["wine", SETUP], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(setup.wait, 30)
+        self.addCleanup(wine, "taskkill", "/f", "/im", os.path.basename(SETUP))
+        texts = wait_until(lambda: self._texts("arrays Setup"), timeout=30, what="the window 'arrays Setup'")
+        self.assertIn("It asks for administrator rights for that reason alone: the Program Files folder "
+                      "belongs to the whole computer.", "\n".join(texts))
+
+    @staticmethod
+    def _texts(caption):
+        status, output = wine(PROBE, "texts", caption)
+        texts = [line[len("text="):].replace("\\n", "\n") for line in output.splitlines() if line.startswith("text=")]
+        # The page is there once its text is.
+        return texts if status == 0 and any("Setup puts arrays" in text for text in texts) else None
+
+    def test_setup_carries_the_version_information(self):
+        info = probe("version", SETUP)
+        self.assertEqual(info["fixed_file_version"], VERSION + ".0")
+        self.assertEqual(info["fixed_product_version"], VERSION + ".0")
+        self.assertEqual({key: info.get(key) for key in ["ProductName", "ProductVersion", "FileVersion",
+                                                         "CompanyName", "LegalCopyright", "FileDescription",
+                                                         "OriginalFilename"]},
+                         {"ProductName": "arrays", "ProductVersion": VERSION, "FileVersion": VERSION,
+                          "CompanyName": PUBLISHER, "LegalCopyright": "© " + PUBLISHER,
+                          "FileDescription": f"arrays {VERSION} setup",
+                          "OriginalFilename": f"arrays-{VERSION}-setup.exe"})
+
+
+class SilentInstall(unittest.TestCase):
+    """setup /S in a fresh prefix: what it writes, exactly, and the program it installs."""
+
+    @classmethod
+    def setUpClass(cls):
+        need_session()
+        cls.program_files, cls.start_menu = folders()
+        cls.folder = cls.program_files + "\\arrays"
+        cls.shortcut = cls.start_menu + "\\arrays.lnk"
+        cls.before = Snapshot()
+        cls.status, cls.output = wine(SETUP, "/S")
+        cls.after = Snapshot()
+
+    def test_setup_ends_with_status_0_and_writes_no_more_than_its_list(self):
+        self.assertEqual((self.status, self.output), (0, ""))
+        files, keys, values = self.after.added_since(self.before)
+        folder = relative_to_drive(self.folder)
+        self.assertEqual(files, sorted([folder, folder + "/arrays.exe", folder + "/uninstall.exe",
+                                        relative_to_drive(self.shortcut)]))
+        self.assertEqual(keys, [UNINSTALL_KEY.lower()])
+        self.assertEqual(sorted({key for key, _ in values}), [UNINSTALL_KEY.lower()])
+        self.assertEqual(self.after.removed_since(self.before), ([], [], []))
+
+    def test_the_installed_program_is_the_packaged_one(self):
+        with open(unix_path(self.folder + "\\arrays.exe"), "rb") as installed, open(PROGRAM, "rb") as packaged:
+            self.assertTrue(installed.read() == packaged.read(), "the installed arrays.exe differs from the packaged one")
+
+    def test_the_uninstall_entry_has_every_value_the_list_of_programs_shows(self):
+        entry = {name.strip('"'): value_text(raw) for (key, name), raw in self.after.values.items()
+                 if key == UNINSTALL_KEY.lower()}
+        program = self.folder + "\\arrays.exe"
+        uninstaller = self.folder + "\\uninstall.exe"
+        sizes = sum(os.path.getsize(unix_path(path)) for path in (program, uninstaller))
+        self.assertEqual(entry, {
+            "DisplayName": "arrays",
+            "DisplayVersion": VERSION,
+            "Publisher": PUBLISHER,
+            "DisplayIcon": program + ",0",
+            "InstallLocation": self.folder,
+            "UninstallString": f'"{uninstaller}"',
+            "QuietUninstallString": f'"{uninstaller}" /S',
+            "EstimatedSize": (sizes + 1023) // 1024,
+            "NoModify": 1,
+            "NoRepair": 1,
+        })
+
+    def test_the_start_menu_shortcut_starts_the_installed_program_with_its_icon(self):
+        program = self.folder + "\\arrays.exe"
+        self.assertEqual(probe("shortcut", self.shortcut), {
+            "target": program, "arguments": "", "workdir": self.folder, "icon": program, "icon_index": "0"})
+        # As a click on the Start-menu entry does: the shell opens the shortcut.
+        status, output = wine("start", self.shortcut)
+        self.assertEqual(status, 0, output)
+        self.addCleanup(wait_until, lambda: program_behind("Form1") is None, 30, "the program to end")
+        self.addCleanup(wine, "taskkill", "/f", "/im", "arrays.exe")
+        shown = wait_until(lambda: program_behind("Form1"), timeout=30, what="the window Form1")
+        self.assertEqual(shown, program)
+
+    def test_the_installed_program_runs_from_its_folder_and_button1_shows_its_three_messages(self):
+        program = WineProgram(WineDesktop(), exe=self.folder + "\\arrays.exe")
+        self.addCleanup(program.kill)
+        self.assertEqual(program_behind("Form1"), self.folder + "\\arrays.exe")
+        program.click("Button1")
+        self.assertEqual(program.take_messages(3), ["tablica:\n0 1 2 3 4 "] * 3)
+        program.assert_no_message(settle=0.8)
+        self.assertEqual(program.close(), 0)
+
+
+class SilentUninstall(unittest.TestCase):
+    """setup /S, then the uninstaller as the list of programs starts it silently, then a
+    restart of Wine: the prefix is as it was before setup."""
+
+    @classmethod
+    def setUpClass(cls):
+        need_session()
+        program_files, _ = folders()
+        cls.folder = program_files + "\\arrays"
+        cls.before = Snapshot()
+        status, output = wine(SETUP, "/S")
+        if status != 0:
+            raise AssertionError(f"setup /S failed with status {status}: {output}")
+        values, _ = read_registry("HKLM")
+        cls.command = value_text(values[(UNINSTALL_KEY.lower(), '"QuietUninstallString"')])
+        cls.status, cls.output = uninstall(cls.command, cls.folder)
+        cls.uninstalled = Snapshot()
+        cls.restart_status, cls.restart_output = run("wineboot", "--restart")
+        cls.restarted = Snapshot()
+
+    def test_the_silent_uninstall_ends_with_status_0(self):
+        self.assertEqual(self.command, f'"{self.folder}\\uninstall.exe" /S')
+        self.assertEqual((self.status, self.output), (0, ""))
+
+    def test_after_the_uninstall_nothing_setup_made_is_left_and_nothing_else_is_gone(self):
+        files, keys, values = self.uninstalled.added_since(self.before)
+        # What is left until Windows next starts: the uninstaller's own copy in the temp folder,
+        # and the request to delete it then.
+        temp = [path for path in files if path.startswith("users/") and "/temp/" in path]
+        self.assertEqual(files, temp)
+        self.assertEqual(len(temp), 2, temp)
+        self.assertEqual(keys, [])
+        self.assertEqual(list(values), [(SESSION_MANAGER.lower(), '"PendingFileRenameOperations"')])
+        self.assertEqual(self.uninstalled.removed_since(self.before), ([], [], []))
+
+    def test_after_a_restart_the_prefix_holds_exactly_what_it_held_before_setup(self):
+        self.assertEqual((self.restart_status, self.restart_output), (0, ""))
+        self.assertEqual(self.restarted.files, self.before.files)
+        self.assertNotIn((SESSION_MANAGER.lower(), '"PendingFileRenameOperations"'), self.restarted.values)
+
+
+class UninstallKeepsWhatSetupDidNotMake(unittest.TestCase):
+    """A file of the user's in the program's folder stays, and so does the folder that holds it."""
+
+    def test_a_file_of_the_users_and_its_folder_stay(self):
+        need_session()
+        program_files, start_menu = folders()
+        folder = program_files + "\\arrays"
+        status, output = wine(SETUP, "/S")
+        self.assertEqual(status, 0, output)
+        installed = unix_path(folder)
+        with open(os.path.join(installed, "notes.txt"), "w") as f:
+            f.write("mine\n")
+        status, output = uninstall(f'"{folder}\\uninstall.exe" /S', folder)
+        self.assertEqual(status, 0, output)
+        self.assertFalse(os.path.exists(unix_path(start_menu + "\\arrays.lnk")), "the shortcut is left")
+        self.assertTrue(os.path.isdir(installed), "the folder that holds the user's file is gone")
+        self.assertEqual(os.listdir(installed), ["notes.txt"])
+        with open(os.path.join(installed, "notes.txt")) as f:
+            self.assertEqual(f.read(), "mine\n")
+        self.assertNotIn(UNINSTALL_KEY.lower(), read_registry("HKLM")[1])
+
+
+class PortableZip(unittest.TestCase):
+    def test_the_zip_holds_the_program_and_its_text_and_nothing_else(self):
+        if not ZIP or not PROGRAM:
+            raise unittest.SkipTest("ARRAYS_ZIP and ARRAYS_EXE are not set: run through CTest in the Windows build")
+        self.assertEqual(os.path.basename(ZIP), f"arrays-{VERSION}-win32.zip")
+        with zipfile.ZipFile(ZIP) as archive:
+            self.assertEqual(archive.namelist(), ["arrays.exe", "README.txt"])
+            self.assertIsNone(archive.testzip())
+            with open(PROGRAM, "rb") as f:
+                self.assertTrue(archive.read("arrays.exe") == f.read(), "the zip's arrays.exe differs from the program")
+            text = archive.read("README.txt").decode("ascii")
+        self.assertNotRegex(text, r"[^\r]\n", "README.txt has a line that does not end in CR LF")
+        self.assertTrue(text.startswith(f"arrays {VERSION} for Windows, portable\r\n"), text[:80])
+        self.assertIn(f"arrays-{VERSION}-setup.exe", text)
+
+
+if __name__ == "__main__":
+    unittest.main()
