@@ -1,17 +1,21 @@
-// Start time, click-to-message time and memory of the program beside a plain FLTK program with
-// the same window, buttons and texts, on one Xvfb, alternating run by run. Prints a Markdown
-// table of medians and min–max spreads.
-// Usage: gui_bench PROGRAM REFERENCE [RUNS]
+// The program beside a plain FLTK program with the same window, buttons and texts, and beside the
+// floor (raw Xlib and one Xft font), on one Xvfb, in rounds: each round runs the three once, in
+// an order that turns round by round. Then the program in a terminal beside plain ncurses. Prints
+// Markdown tables: medians with their quartiles, ratios with a 95 % interval, and the goals.
+// Usage: gui_bench ARRAYS REFERENCE FLOOR PLAIN_CURSES [ROUNDS] [LATER-CLICKS]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "Statistics.h"
+#include "TerminalStart.h"
 #include "XDriver.h"
 #include "XServerProcess.h"
 
@@ -20,119 +24,212 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+constexpr int kPixelsPerInch = 120;
+
 struct Sample {
-  double start_ms;
-  double click_ms;
-  long open_kib;
-  long peak_kib;
+  double start_ms = 0;
+  double first_click_ms = 0;
+  double later_click_ms = 0;  // the median of this run's later clicks
+  double anonymous_mib = 0;   // RssAnon with the first message open
+  double proportional_mib = 0;  // Pss with the first message open
+  double peak_mib = 0;        // VmHWM at the end of the session
 };
 
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-Window Need(std::optional<Window> window, const char* what) {
-  if (!window) throw std::runtime_error(std::string("timed out waiting for ") + what);
+Window Need(std::optional<Window> window, const std::string& what) {
+  if (!window) throw std::runtime_error("timed out waiting for " + what);
   return *window;
 }
 
-// Dismisses the message `window` with Enter, the pointer over it.
+// Dismisses the message `window` with Enter, the pointer over it, as a person would: once it
+// shows its text.
 void Dismiss(xdrive::XDriver& x, Window window, const std::string& program) {
-  // As a person would: read the message once it shows, then press Enter.
-  x.WaitPainted(window, 0, 0, 60, 40, 5s);
+  if (!x.WaitPainted(window, 0, 0, 60, 40, 5s))
+    throw std::runtime_error("a message of " + program + " was never drawn");
   x.MovePointer(window, 5, 5);
   x.Key("Return");
   if (!x.WaitForUnmap(window, 5s)) throw std::runtime_error("a message of " + program + " did not close");
 }
 
-Sample Measure(const std::string& program, const std::string& display, xdrive::XDriver& x, int session_clicks) {
-  Sample sample{};
-  const auto started = Clock::now();
-  xdrive::ChildProcess child({program}, display);
-  const Window main = Need(x.WaitForMap("Form1", 10s), "the main window");
-  if (!x.WaitPainted(main, 32, 16, 75, 25, 10s)) throw std::runtime_error("Button1 was never drawn");
-  sample.start_ms = Milliseconds(Clock::now() - started);
-
-  std::this_thread::sleep_for(200ms);  // let it settle before the click
-  x.MovePointer(main, 69, 28);
-  std::this_thread::sleep_for(50ms);
+// Presses and releases the mouse button over (left, top) of the main window; returns the
+// milliseconds from the release (a button acts when it is released) to the message mapped.
+double TimedClick(xdrive::XDriver& x, Window main, int left, int top, const std::string& program) {
+  x.MovePointer(main, left, top);
+  std::this_thread::sleep_for(20ms);
   x.ButtonDown();
   std::this_thread::sleep_for(5ms);
-  const auto clicked = Clock::now();  // a button acts when it is released
+  const auto released = Clock::now();
   x.ButtonUp();
-  Window message = Need(x.WaitForMap("arrays", 10s), "the message");
-  sample.click_ms = Milliseconds(Clock::now() - clicked);
-  std::this_thread::sleep_for(100ms);
-  sample.open_kib = child.ResidentKiB();
-  Dismiss(x, message, program);
-  for (int i = 0; i < 2; ++i) Dismiss(x, Need(x.WaitForMap("arrays", 10s), "a message"), program);
+  Need(x.WaitForMap("arrays", 10s), "a message of " + program);
+  return Milliseconds(x.LastMapTime() - released);
+}
 
-  // A session: clicks of each button, every message dismissed.
-  for (int i = 0; i < session_clicks; ++i) {
-    x.Click(main, 69, 28);
-    for (int m = 0; m < 3; ++m) Dismiss(x, Need(x.WaitForMap("arrays", 10s), "a message"), program);
-    x.Click(main, 157, 28);
-    Dismiss(x, Need(x.WaitForMap("arrays", 10s), "a message"), program);
+Sample Measure(const std::string& program, const std::string& display, xdrive::XDriver& x, int later_clicks) {
+  Sample sample;
+  x.SkipPastMaps();
+  const auto started = Clock::now();
+  xdrive::ChildProcess child({program}, display);
+  const Window main = Need(x.WaitForMap("Form1", 10s), "the main window of " + program);
+  if (!x.WaitPainted(main, 32, 16, 75, 25, 10s)) throw std::runtime_error("Button1 of " + program + " was never drawn");
+  sample.start_ms = Milliseconds(Clock::now() - started);
+
+  std::this_thread::sleep_for(200ms);  // a person looks before clicking
+  sample.first_click_ms = TimedClick(x, main, 69, 28, program);
+  std::this_thread::sleep_for(100ms);
+  sample.anonymous_mib = static_cast<double>(child.AnonymousResidentKiB()) / 1024;
+  sample.proportional_mib = static_cast<double>(child.ProportionalKiB()) / 1024;
+  Window message = Need(x.AnyMapped("arrays"), "the first message of " + program);
+  Dismiss(x, message, program);
+  for (int i = 0; i < 2; ++i) Dismiss(x, Need(x.WaitForMap("arrays", 10s), "a message of " + program), program);
+
+  // Later clicks, of each button in turn, every message dismissed.
+  std::vector<double> later;
+  for (int i = 0; i < later_clicks; ++i) {
+    const bool first_button = i % 2 == 0;
+    std::this_thread::sleep_for(20ms);
+    later.push_back(TimedClick(x, main, first_button ? 69 : 157, 28, program));
+    Dismiss(x, Need(x.AnyMapped("arrays"), "the message of " + program), program);
+    if (first_button)
+      for (int m = 0; m < 2; ++m) Dismiss(x, Need(x.WaitForMap("arrays", 10s), "a message of " + program), program);
   }
-  sample.peak_kib = child.PeakResidentKiB();
+  sample.later_click_ms = later.empty() ? 0 : bench::Median(later);
+  sample.peak_mib = static_cast<double>(child.PeakResidentKiB()) / 1024;
   x.Close(main);
   if (!child.Wait(10s)) throw std::runtime_error(program + " did not end when its window was closed");
   return sample;
 }
 
-template <class F>
-std::string Summary(std::vector<Sample> samples, F field, const char* format) {
+std::vector<double> Field(const std::vector<Sample>& samples, double Sample::*field) {
   std::vector<double> values;
-  for (const auto& s : samples) values.push_back(field(s));
-  std::sort(values.begin(), values.end());
-  const double median = values.size() % 2 ? values[values.size() / 2]
-                                          : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
-  char text[128];
-  std::snprintf(text, sizeof text, format, median, values.front(), values.back());
-  return text;
+  for (const Sample& s : samples) values.push_back(s.*field);
+  return values;
 }
 
-template <class F>
-double Median(std::vector<Sample> samples, F field) {
-  std::vector<double> values;
-  for (const auto& s : samples) values.push_back(field(s));
-  std::sort(values.begin(), values.end());
-  return values.size() % 2 ? values[values.size() / 2] : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
+const char* Met(bool met) { return met ? "met" : "**not met**"; }
+
+// The machine's load (runnable processes, averaged over a minute): other work on it moves the
+// figures.
+double LoadAverage() {
+  double load = -1;
+  if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(file, "%lf", &load) != 1) load = -1;
+    std::fclose(file);
+  }
+  return load;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: gui_bench PROGRAM REFERENCE [RUNS] [SESSION-CLICKS]\n");
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: gui_bench ARRAYS REFERENCE FLOOR PLAIN_CURSES [ROUNDS] [LATER-CLICKS]\n");
     return 2;
   }
-  const int runs = argc > 3 ? std::atoi(argv[3]) : 11;
-  const int clicks = argc > 4 ? std::atoi(argv[4]) : 100;
+  const std::string programs[] = {argv[1], argv[2], argv[3]};
+  const std::string plain_curses = argv[4];
+  const int rounds = argc > 5 ? std::atoi(argv[5]) : 21;
+  const int later_clicks = argc > 6 ? std::atoi(argv[6]) : 20;
+  if (rounds < 2 || later_clicks < 1) {
+    std::fprintf(stderr, "gui_bench: at least 2 rounds and 1 later click\n");
+    return 2;
+  }
   try {
-    xdrive::XServerProcess server(120);
-    xdrive::XDriver x(server.Display());
-    std::vector<Sample> ours, reference;
-    for (int run = 0; run < runs; ++run) {
-      ours.push_back(Measure(argv[1], server.Display(), x, clicks));
-      reference.push_back(Measure(argv[2], server.Display(), x, clicks));
+    const double load_before = LoadAverage();
+    std::vector<Sample> samples[3];
+    {
+      xdrive::XServerProcess server(kPixelsPerInch);
+      xdrive::XDriver x(server.Display());
+      for (int round = 0; round < rounds; ++round)
+        for (int turn = 0; turn < 3; ++turn) {
+          const int which = (round + turn) % 3;
+          samples[which].push_back(Measure(programs[which], server.Display(), x, later_clicks));
+        }
     }
-    const auto start = [](const Sample& s) { return s.start_ms; };
-    const auto click = [](const Sample& s) { return s.click_ms; };
-    const auto open = [](const Sample& s) { return s.open_kib / 1024.0; };
-    const auto peak = [](const Sample& s) { return s.peak_kib / 1024.0; };
-    std::printf("%d runs each, alternating; %d clicks of each button for the peak.\n\n", runs, clicks);
-    std::printf("| figure | arrays: median (min–max) | reference: median (min–max) | ratio | goal |\n");
-    std::printf("| --- | --- | --- | --- | --- |\n");
-    std::printf("| start to painted window | %s | %s | %.2f | <= 1.1 |\n", Summary(ours, start, "%.1f ms (%.1f–%.1f)").c_str(),
-                Summary(reference, start, "%.1f ms (%.1f–%.1f)").c_str(), Median(ours, start) / Median(reference, start));
-    std::printf("| click to message mapped | %s | %s | %.2f | <= 1.2, < 5 ms |\n",
-                Summary(ours, click, "%.2f ms (%.2f–%.2f)").c_str(), Summary(reference, click, "%.2f ms (%.2f–%.2f)").c_str(),
-                Median(ours, click) / Median(reference, click));
-    std::printf("| resident, message open | %s | %s | %+.2f MiB | <= +1 MiB |\n",
-                Summary(ours, open, "%.2f MiB (%.2f–%.2f)").c_str(), Summary(reference, open, "%.2f MiB (%.2f–%.2f)").c_str(),
-                Median(ours, open) - Median(reference, open));
-    std::printf("| peak resident, session | %s | %s | %+.2f MiB | <= +1 MiB |\n",
-                Summary(ours, peak, "%.2f MiB (%.2f–%.2f)").c_str(), Summary(reference, peak, "%.2f MiB (%.2f–%.2f)").c_str(),
-                Median(ours, peak) - Median(reference, peak));
+    std::vector<double> terminal_ours, terminal_plain;
+    for (int round = 0; round < rounds; ++round) {
+      const bool ours_first = round % 2 == 0;
+      for (int turn = 0; turn < 2; ++turn) {
+        if ((turn == 0) == ours_first) {
+          terminal_ours.push_back(bench::TerminalStartMilliseconds(programs[0], "Button2"));
+        } else {
+          terminal_plain.push_back(bench::TerminalStartMilliseconds(plain_curses, "Button2"));
+        }
+      }
+    }
+
+    const double load_after = LoadAverage();
+    const auto& ours = samples[0];
+    const auto& plain = samples[1];
+    const auto& floor = samples[2];
+    std::printf("Xvfb at %d pixels per inch, no window manager; %d rounds, each of arrays, plain FLTK and the floor "
+                "in turn (the order turning round by round); %d later clicks a run, of each button in turn.\n",
+                kPixelsPerInch, rounds, later_clicks);
+    std::printf("Times: median (quartiles) over the rounds; a run's later clicks count as their median. "
+                "Ratios: of the medians, with a 95 %% interval from resampling the rounds. "
+                "Load average of the machine (%u cores): %.1f before, %.1f after.\n\n",
+                std::thread::hardware_concurrency(), load_before, load_after);
+    std::printf("| figure | arrays | plain FLTK | floor | arrays / plain FLTK | arrays / floor | goal | |\n");
+    std::printf("| --- | --- | --- | --- | --- | --- | --- | --- |\n");
+    struct TimeRow {
+      const char* name;
+      double Sample::*field;
+      const char* goal;
+      std::function<bool(double median, const bench::Ratio& plain, const bench::Ratio& floor)> met;
+    };
+    const TimeRow rows[] = {
+        {"start to painted window, ms", &Sample::start_ms, "<= 0.7 plain, <= 1.5 floor",
+         [](double, const bench::Ratio& p, const bench::Ratio& f) { return p.value <= 0.7 && f.value <= 1.5; }},
+        {"first click to message mapped, ms", &Sample::first_click_ms, "<= 0.8 ms",
+         [](double m, const bench::Ratio&, const bench::Ratio&) { return m <= 0.8; }},
+        {"later click to message mapped, ms", &Sample::later_click_ms, "<= 0.3 ms",
+         [](double m, const bench::Ratio&, const bench::Ratio&) { return m <= 0.3; }},
+    };
+    for (const TimeRow& row : rows) {
+      const bench::Spread spread = bench::Summarise(Field(ours, row.field));
+      const bench::Ratio to_plain = bench::MedianRatio(Field(ours, row.field), Field(plain, row.field));
+      const bench::Ratio to_floor = bench::MedianRatio(Field(ours, row.field), Field(floor, row.field));
+      const int decimals = row.field == &Sample::start_ms ? 1 : 3;
+      std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", row.name, bench::Format(spread, decimals).c_str(),
+                  bench::Format(bench::Summarise(Field(plain, row.field)), decimals).c_str(),
+                  bench::Format(bench::Summarise(Field(floor, row.field)), decimals).c_str(),
+                  bench::Format(to_plain).c_str(), bench::Format(to_floor).c_str(), row.goal,
+                  Met(row.met(spread.median, to_plain, to_floor)));
+    }
+    struct MemoryRow {
+      const char* name;
+      double Sample::*field;
+      const char* goal;
+      double allowance;  // how far above the plain program's median the goal allows, MiB
+    };
+    const MemoryRow memory[] = {
+        {"RssAnon, message open, MiB", &Sample::anonymous_mib, "<= plain", 0.0},
+        {"Pss, message open, MiB", &Sample::proportional_mib, "<= plain + 0.3 MiB", 0.3},
+        {"VmHWM after the session, MiB", &Sample::peak_mib, "", -1},
+    };
+    std::printf("\n| memory | arrays | plain FLTK | floor | arrays − plain FLTK | arrays − floor | goal | |\n");
+    std::printf("| --- | --- | --- | --- | --- | --- | --- | --- |\n");
+    for (const MemoryRow& row : memory) {
+      const double ours_median = bench::Median(Field(ours, row.field));
+      const double plain_median = bench::Median(Field(plain, row.field));
+      const double floor_median = bench::Median(Field(floor, row.field));
+      std::printf("| %s | %s | %s | %s | %+.2f | %+.2f | %s | %s |\n", row.name,
+                  bench::Format(bench::Summarise(Field(ours, row.field)), 2).c_str(),
+                  bench::Format(bench::Summarise(Field(plain, row.field)), 2).c_str(),
+                  bench::Format(bench::Summarise(Field(floor, row.field)), 2).c_str(), ours_median - plain_median,
+                  ours_median - floor_median, row.goal,
+                  row.allowance < 0 ? "" : Met(ours_median <= plain_median + row.allowance));
+    }
+    const bench::Ratio terminal = bench::MedianRatio(terminal_ours, terminal_plain);
+    std::printf("\nA pseudo-terminal of 80 by 24 cells, TERM=xterm-256color, no display; %d rounds, alternating. "
+                "From fork to the last byte of the first screen (the output then quiet for 300 ms).\n\n",
+                rounds);
+    std::printf("| figure | arrays | plain ncurses | arrays / plain ncurses | goal | |\n");
+    std::printf("| --- | --- | --- | --- | --- | --- |\n");
+    std::printf("| start to first screen drawn, ms | %s | %s | %s | <= 1.2 | %s |\n",
+                bench::Format(bench::Summarise(terminal_ours), 2).c_str(),
+                bench::Format(bench::Summarise(terminal_plain), 2).c_str(), bench::Format(terminal).c_str(),
+                Met(terminal.value <= 1.2));
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "gui_bench: %s\n", failure.what());
     return 1;

@@ -1,21 +1,77 @@
 // The program on Linux: the operating system's facts, and the choice of backend. A reachable
 // display gives a window; without one, a terminal on standard input and output serves.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "backends/terminal/TerminalBackend.h"
-#include "backends/window/WindowBackend.h"
 #include "platform/Exception.h"
 #include "platform/seam/Backend.h"
+#include "platform/seam/BackendLibrary.h"
 
 namespace platform {
+namespace {
+
+// Each backend is a library of its own, loaded only when it is picked: a run in a terminal does
+// not load the toolkit and the two dozen libraries under it (that alone took longer than the
+// whole terminal start), nor a run in a window ncurses. The libraries are found where the
+// dynamic loader looks for the program's own: along its run path, which leads from the program
+// to lib/arrays, in the build as in an install. (Named bare, dlopen would
+// search the run path of whoever calls it, which is a sanitizer's runtime when one intercepts
+// dlopen; the folders are therefore asked for and the library opened by its full name.)
+std::vector<std::string> ProgramLibraryFolders() {
+  void* const program = dlopen(nullptr, RTLD_LAZY);
+  Dl_serinfo size{};
+  if (program == nullptr || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0) return {};
+  std::vector<std::max_align_t> storage(size.dls_size / sizeof(std::max_align_t) + 1);
+  auto* const info = reinterpret_cast<Dl_serinfo*>(storage.data());
+  *info = size;
+  if (dlinfo(program, RTLD_DI_SERINFO, info) != 0) return {};
+  std::vector<std::string> folders;
+  for (unsigned i = 0; i < info->dls_cnt; ++i) {
+    // Absolute folders only: a relative one (an empty entry reads as ".") would depend on the
+    // working folder.
+    if (const char* name = info->dls_serpath[i].dls_name; name != nullptr && name[0] == '/') folders.emplace_back(name);
+  }
+  return folders;
+}
+
+// A loaded library stays loaded for the rest of the run: the backend's code lives in it.
+std::unique_ptr<Backend> LoadBackend(const char* library, const ApplicationIdentity& identity, std::string& why) {
+  void* handle = nullptr;
+  for (const std::string& folder : ProgramLibraryFolders()) {
+    const std::string path = folder + "/" + library;
+    if (::access(path.c_str(), F_OK) != 0) continue;
+    handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (handle == nullptr) {
+      why = std::string("cannot load ") + path + " (" + dlerror() + ")";
+      return nullptr;
+    }
+    break;
+  }
+  if (handle == nullptr) {
+    why = std::string("cannot find ") + library + " along the program's library path";
+    return nullptr;
+  }
+  auto* const connect = reinterpret_cast<ConnectBackendFunction*>(dlsym(handle, kConnectBackendSymbol));
+  if (connect == nullptr) {
+    why = std::string(library) + " has no " + kConnectBackendSymbol;
+    return nullptr;
+  }
+  std::unique_ptr<Backend> backend;
+  connect(identity, backend, why);
+  return backend;
+}
+
+}  // namespace
 
 namespace {
 
@@ -55,16 +111,19 @@ std::string UserDecimalSeparator() {
 std::unique_ptr<Backend> ConnectBackend(const ApplicationIdentity& identity) {
   std::string no_display;
   std::string no_terminal;
-  if (auto window = ConnectWindowBackend(identity, no_display)) return window;
-  // A display was named and could not be had: one line says why the program turns to the
-  // terminal, written before the terminal's screen takes over, so that it stays in view above
-  // that screen and after it.
-  const char* display = std::getenv("DISPLAY");
-  if (display != nullptr && *display != '\0' && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+  const char* const display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    no_display = "no display (DISPLAY is not set)";
+  } else if (auto window = LoadBackend(ARRAYS_WINDOW_BACKEND, identity, no_display)) {
+    return window;
+  } else if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+    // A display was named and could not be had: one line says why the program turns to the
+    // terminal, written before the terminal's screen takes over, so that it stays in view above
+    // that screen and after it.
     std::fprintf(stderr, "%s: %s; trying the terminal instead\n", identity.title.c_str(), no_display.c_str());
     std::fflush(stderr);
   }
-  if (auto terminal = ConnectTerminalBackend(identity, no_terminal)) return terminal;
+  if (auto terminal = LoadBackend(ARRAYS_TERMINAL_BACKEND, identity, no_terminal)) return terminal;
   throw Exception(AnsiString("Cannot start: " + no_display + ", and " + no_terminal));
 }
 

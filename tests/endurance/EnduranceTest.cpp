@@ -137,7 +137,11 @@ TEST_F(Endurance, AStormOfClicksAndEntersShowsOnlyTheMessagesItsDismissalsAllow)
   }
   // The Enter presses dismiss what they reach; whatever Button1 still has to show comes next,
   // one message at a time, and the clicks on Button2 start nothing, then or later.
-  // Each message still due is dismissed in turn, as it comes.
+  // Each message still due is dismissed in turn, as it comes. A message that the storm
+  // dismisses at once can be gone before the driver asks for its title: on this server only
+  // the program's windows are mapped, and besides its main window they are its messages, so a
+  // window mapped without a title that could be read counts as one.
+  const auto messages_ever = [this] { return x_.MappedEver("arrays") + x_.MappedEver(""); };
   for (const auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
     x_.Pump(100ms);
     if (const std::optional<Window> open = x_.AnyMapped("arrays")) {
@@ -145,13 +149,13 @@ TEST_F(Endurance, AStormOfClicksAndEntersShowsOnlyTheMessagesItsDismissalsAllow)
       x_.MovePointer(*open, 5, 5);
       x_.Key("Return");
       x_.WaitForUnmap(*open, 5s);
-    } else if (x_.MappedEver("arrays") >= 3) {
+    } else if (messages_ever() >= 3) {
       break;
     }
   }
   x_.Pump(500ms);
   EXPECT_EQ(x_.MappedNow("arrays"), 0);
-  EXPECT_EQ(x_.MappedEver("arrays"), 3) << "Button1 shows three messages; the clicks on Button2 start nothing";
+  EXPECT_EQ(messages_ever(), 3) << "Button1 shows three messages; the clicks on Button2 start nothing";
   EXPECT_EQ(x_.MostAtOnce("arrays"), 1) << "no command runs twice at once";
   // Still answering.
   x_.SkipPastMaps();

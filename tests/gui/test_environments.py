@@ -11,7 +11,8 @@ import threading
 import time
 import unittest
 
-from harness.programs import ARRAYS, BUILD_DIR, X_CLOSE
+from harness.layout import UNIT1
+from harness.programs import ARRAYS, BACKEND_BUILD_DIR, BACKEND_INSTALL_DIR, BUILD_DIR, X_CLOSE
 from harness.tmux import Terminal
 from harness.waiting import wait_until
 from harness.x11 import Program, XServer
@@ -24,7 +25,7 @@ TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
 def attach(server, process, main_title="Form1", title="arrays"):
     """A Program for a process started here rather than by Program itself."""
     program = Program.watching(server, title)
-    program.process, program.main_title = process, main_title
+    program.process, program.main_title, program.form = process, main_title, UNIT1
     program.main = wait_until(lambda: (server.windows(main_title) or [None])[0], what=f"the window {main_title!r}")
     return program
 
@@ -58,7 +59,7 @@ class ClosedStandardDescriptors(unittest.TestCase):
                 process = subprocess.Popen([ARRAYS], env=env, preexec_fn=lambda d=descriptor: os.close(d))
                 self.addCleanup(lambda p=process: p.poll() is None and (p.kill(), p.wait()))
                 program = attach(self.server, process)
-                self.server.click(program.main, 157, 28)
+                program.click("Button2")
                 self.assertEqual(program.take_messages(1), [TWO_D])
                 self.server.run(X_CLOSE, str(program.main))
                 self.assertEqual(process.wait(timeout=10), 0)
@@ -186,7 +187,7 @@ class ProtocolErrors(unittest.TestCase):
     def test_a_window_destroyed_by_another_client_is_gone_without_harm(self):
         with self.subTest(destroyed="the message"):
             program = self.start()
-            self.server.click(program.main, 69, 28)
+            program.click("Button1")
             first = program.wait_message()
             self.server.run(X_DESTROY, str(first))
             # It counts as dismissed: the command goes on to its next two messages.
@@ -204,7 +205,7 @@ class ProtocolErrors(unittest.TestCase):
             # A message holds off closing the main window (as it does the close box): the
             # toolkit puts up the window again, and the program goes on.
             program = self.start()
-            self.server.click(program.main, 157, 28)
+            program.click("Button2")
             message = program.wait_message()
             self.server.run(X_DESTROY, str(program.main))
             again = wait_until(lambda: [w for w in self.server.windows("Form1") if w != program.main],
@@ -212,7 +213,7 @@ class ProtocolErrors(unittest.TestCase):
             self.assertEqual(program.read_message(message), TWO_D)
             program.dismiss(message)
             program.main = again[0]
-            self.server.click(program.main, 69, 28)
+            program.click("Button1")
             self.assertEqual(program.take_messages(3), [ONE_D] * 3)
             self.assertEqual(program.close(), 0)
             self.assertEqual(program.stderr, "")
@@ -398,7 +399,7 @@ class KeyboardFocus(unittest.TestCase):
                     if manager:
                         wait_until(lambda: self.framed(server, program.main),
                                    what="twm to put the main window in a frame")
-                    server.click(program.main, 157, 28)  # Button2, which now has the main window's focus
+                    program.click("Button2")  # Button2, which now has the main window's focus
                     message = program.wait_message()
                     if where == "on the empty screen":
                         # The keyboard would reach no window of the program: the message takes it.
@@ -442,13 +443,16 @@ class ProgramFileName(unittest.TestCase):
     def test_a_name_that_starts_with_a_dot_is_the_title_whole(self):
         folder = tempfile.mkdtemp(prefix="arrays-name-")
         self.addCleanup(shutil.rmtree, folder)
+        # Laid out as an install, so that the copies find their backend libraries beside them.
+        os.mkdir(os.path.join(folder, "bin"))
+        shutil.copytree(BACKEND_BUILD_DIR, os.path.join(folder, BACKEND_INSTALL_DIR))
         for name, title in [(".arrays", ".arrays"), (".Arrays.BIN", ".arrays.bin")]:
             with self.subTest(name=name):
-                renamed = os.path.join(folder, name)
+                renamed = os.path.join(folder, "bin", name)
                 shutil.copy(ARRAYS, renamed)
                 program = Program(self.server, renamed, title=title)
                 self.addCleanup(program.kill)
-                self.server.click(program.main, 157, 28)
+                program.click("Button2")
                 self.assertEqual(program.take_messages(1), [TWO_D])
                 self.assertEqual(program.close(), 0)
                 env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}

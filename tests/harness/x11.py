@@ -111,14 +111,15 @@ class Program:
 
     `main_title` is the main window's caption (the form's by default; None when no main window
     is expected); `title` is the caption of its messages. `command` replaces the command line
-    (for instance to run the program under valgrind); `main_timeout` is how long its main window
-    may take to appear."""
+    (for instance to run the program under valgrind); `env` adds to the server's environment;
+    `main_timeout` is how long its main window may take to appear."""
 
     def __init__(self, server, binary=ARRAYS, args=(), form=UNIT1, main_title=..., title="arrays",
-                 command=None, main_timeout=10.0):
+                 command=None, main_timeout=10.0, env=None):
         self.server = server
         self.form = form
-        self.process = subprocess.Popen(command or [binary, *args], env=server.env, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen(command or [binary, *args], env=dict(server.env, **(env or {})),
+                                        stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.main_title = form.caption if main_title is ... else main_title
         self.title = title

@@ -7,14 +7,17 @@ import tempfile
 import unittest
 import zlib
 
+from harness.programs import BACKEND_INSTALL_DIR as BACKENDS
 from harness.programs import BUILD_DIR as BUILD
 from harness.x11 import Program, XServer
 
-EXPECTED_FILES = [
+EXPECTED_FILES = sorted([
     "bin/arrays",
+    f"{BACKENDS}/arrays-terminal.so",
+    f"{BACKENDS}/arrays-window.so",
     "share/applications/arrays.desktop",
     "share/icons/hicolor/32x32/apps/arrays.png",
-]
+])
 
 
 def decode_png(path):
@@ -54,11 +57,30 @@ class Install(unittest.TestCase):
     def tearDownClass(cls):
         subprocess.run(["rm", "-rf", cls.prefix], check=True)
 
-    def test_an_install_holds_exactly_the_program_its_desktop_entry_and_its_icon(self):
+    def test_an_install_holds_exactly_the_program_its_backends_its_desktop_entry_and_its_icon(self):
         found = sorted(os.path.relpath(os.path.join(folder, name), self.prefix)
                        for folder, _, names in os.walk(self.prefix) for name in names)
         self.assertEqual(found, EXPECTED_FILES)
         self.assertTrue(os.access(os.path.join(self.prefix, "bin/arrays"), os.X_OK))
+
+    def test_the_installed_program_finds_its_backends_and_says_in_one_line_which_it_cannot(self):
+        copy = tempfile.mkdtemp(prefix="arrays-install-copy-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", copy], check=True)
+        subprocess.run(["cp", "-a", self.prefix + "/.", copy], check=True)
+        program = os.path.join(copy, "bin/arrays")
+        environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "LD_LIBRARY_PATH")}
+        # Found beside the program, wherever the install was moved: the terminal backend answers.
+        found = subprocess.run([program], env=environment, stdin=subprocess.DEVNULL, capture_output=True,
+                               text=True, timeout=10)
+        self.assertEqual(found.returncode, 1)
+        self.assertEqual(found.stderr, "arrays: Cannot start: no display (DISPLAY is not set), and standard "
+                                       "input and output are not a terminal.\n")
+        os.remove(os.path.join(copy, BACKENDS, "arrays-terminal.so"))
+        missing = subprocess.run([program], env=environment, stdin=subprocess.DEVNULL, capture_output=True,
+                                 text=True, timeout=10)
+        self.assertEqual(missing.returncode, 1)
+        self.assertEqual(missing.stderr, "arrays: Cannot start: no display (DISPLAY is not set), and cannot find "
+                                         "arrays-terminal.so along the program's library path.\n")
 
     def test_the_desktop_entry_is_valid_and_names_the_program(self):
         entry = os.path.join(self.prefix, "share/applications/arrays.desktop")

@@ -87,6 +87,15 @@ long ChildProcess::StatusField(const char* name) const {
 
 long ChildProcess::ResidentKiB() const { return StatusField("VmRSS:"); }
 long ChildProcess::PeakResidentKiB() const { return StatusField("VmHWM:"); }
+long ChildProcess::AnonymousResidentKiB() const { return StatusField("RssAnon:"); }
+
+long ChildProcess::ProportionalKiB() const {
+  std::ifstream rollup("/proc/" + std::to_string(pid_) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(rollup, line))
+    if (line.rfind("Pss:", 0) == 0) return std::strtol(line.c_str() + 4, nullptr, 10);
+  return -1;
+}
 
 void ChildProcess::Kill() {
   if (status_ || pid_ <= 0) return;

@@ -25,6 +25,10 @@ class ChildProcess {
   // Resident and peak resident size in KiB, from /proc.
   long ResidentKiB() const;
   long PeakResidentKiB() const;
+  // Private resident memory (RssAnon) and the proportional set size (Pss: private pages, plus
+  // each shared page divided by the number of processes that map it), in KiB.
+  long AnonymousResidentKiB() const;
+  long ProportionalKiB() const;
   void Kill();
 
  private:

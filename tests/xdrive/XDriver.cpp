@@ -1,7 +1,5 @@
 #include "XDriver.h"
 
-#include <cstdio>
-
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
@@ -51,8 +49,8 @@ void XDriver::Pump(std::chrono::milliseconds timeout) {
     XEvent event;
     XNextEvent(display_, &event);
     if (event.type == MapNotify) {
-      const Mapping mapping{event.xmap.window, TitleOf(event.xmap.window)};
-      std::fprintf(stderr, "DRV map %lx '%s'\n", event.xmap.window, mapping.title.c_str());
+      const auto seen = Clock::now();  // before the title is asked for: that is a round trip
+      const Mapping mapping{event.xmap.window, TitleOf(event.xmap.window), seen};
       maps_.push_back(mapping);
       mapped_.push_back(mapping);
       const int now = MappedNow(mapping.title);
@@ -64,7 +62,6 @@ void XDriver::Pump(std::chrono::milliseconds timeout) {
       }
     } else if (event.type == UnmapNotify || event.type == DestroyNotify) {
       const Window window = event.type == UnmapNotify ? event.xunmap.window : event.xdestroywindow.window;
-      std::fprintf(stderr, "DRV %s %lx\n", event.type == UnmapNotify ? "unmap" : "destroy", window);
       std::erase_if(mapped_, [window](const Mapping& m) { return m.window == window; });
     }
   }
@@ -82,6 +79,7 @@ std::optional<Window> XDriver::WaitForMap(const std::string& title, std::chrono:
       }
       if (maps_[i].title == title) {
         next_map_ = i + 1;
+        last_map_time_ = maps_[i].at;
         return maps_[i].window;
       }
     }

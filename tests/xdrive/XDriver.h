@@ -20,6 +20,8 @@ class XDriver {
 
   // The next top-level window titled `title` mapped since the last one returned for any title.
   std::optional<Window> WaitForMap(const std::string& title, std::chrono::milliseconds timeout);
+  // When the window WaitForMap returned last was seen mapped: as the map's notice was read.
+  std::chrono::steady_clock::time_point LastMapTime() const { return last_map_time_; }
   // WaitForMap looks only at maps from now on.
   void SkipPastMaps() { next_map_ = maps_.size(); }
   bool WaitForUnmap(Window window, std::chrono::milliseconds timeout);
@@ -51,6 +53,7 @@ class XDriver {
   struct Mapping {
     Window window;
     std::string title;
+    std::chrono::steady_clock::time_point at;
   };
   std::string TitleOf(Window window);
   unsigned KeyCodeOf(const char* key_name);
@@ -59,6 +62,7 @@ class XDriver {
   bool abandoned_ = false;
   std::vector<Mapping> maps_;    // every map, in order
   std::size_t next_map_ = 0;     // the first map WaitForMap has not returned yet
+  std::chrono::steady_clock::time_point last_map_time_{};
   std::vector<Mapping> mapped_;  // mapped now
   std::vector<std::pair<std::string, int>> most_;
 };

@@ -6,10 +6,12 @@
 
 namespace platform {
 
-MainWindow::MainWindow(const WindowLayout& layout, const std::string& window_class)
+MainWindow::MainWindow(const WindowLayout& layout, const std::string& window_class,
+                       std::function<void()> after_first_paint)
     : Fl_Double_Window(layout.left, layout.top, layout.width, layout.height),
       window_class_(window_class),
-      on_close_(layout.on_close) {
+      on_close_(layout.on_close),
+      after_first_paint_(std::move(after_first_paint)) {
   copy_label(layout.caption.c_str());
   xclass(window_class_.c_str());  // WM_CLASS (name, Name): ("arrays", "Arrays")
   // FLTK's font slot for the form's font; fontconfig picks the nearest installed family. The
@@ -30,6 +32,23 @@ MainWindow::MainWindow(const WindowLayout& layout, const std::string& window_cla
   size_range(1, 1);
   callback(&MainWindow::CloseRequested, this);
 }
+
+void MainWindow::draw() {
+  Fl_Double_Window::draw();
+  if (painted_) return;
+  painted_ = true;
+  // Drawing happens inside the toolkit's flush, which sends the picture to the server as it
+  // ends; an idle callback runs at the next turn of the event loop, after that.
+  if (after_first_paint_) Fl::add_idle(&MainWindow::RunAfterFirstPaint, this);
+}
+
+void MainWindow::RunAfterFirstPaint(void* self) {
+  auto& window = *static_cast<MainWindow*>(self);
+  Fl::remove_idle(&MainWindow::RunAfterFirstPaint, self);
+  window.after_first_paint_();
+}
+
+MainWindow::~MainWindow() { Fl::remove_idle(&MainWindow::RunAfterFirstPaint, this); }
 
 void MainWindow::CloseRequested(Fl_Widget*, void* self) {
   if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;

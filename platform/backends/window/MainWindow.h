@@ -13,12 +13,19 @@ namespace platform {
 // close box does.
 class MainWindow : public Fl_Double_Window {
  public:
-  MainWindow(const WindowLayout& layout, const std::string& window_class);
+  // `after_first_paint` runs once, from the event loop, once the window's first picture has
+  // gone to the server.
+  MainWindow(const WindowLayout& layout, const std::string& window_class, std::function<void()> after_first_paint);
+  ~MainWindow() override;
+  void draw() override;
 
  private:
   static void CloseRequested(Fl_Widget*, void* self);
+  static void RunAfterFirstPaint(void* self);
   std::string window_class_;
   std::function<void()> on_close_;
+  std::function<void()> after_first_paint_;
+  bool painted_ = false;
 };
 
 }  // namespace platform

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kDismissKeys[] = {FL_Enter, FL_KP_Enter, ' ', FL_Escape};
 constexpr Fl_Font kTextFont = FL_HELVETICA;
+// The text's size, in screen pixels.
 // The dialogs being shown, innermost last: a key's release ends its hold in all of them.
 std::vector<MessageDialog*> open_dialogs;
 
@@ -100,6 +101,16 @@ int DensityThatFits(int pixels_per_inch, bool error, int screen_w, int screen_h)
 
 }  // namespace
 
+void MessageDialog::Prepare(int pixels_per_inch) {
+  int x = 0, y = 0, w = 0, h = 0;
+  Fl::screen_work_area(x, y, w, h);  // the screens and the work area, read once
+  static constexpr char kPrintable[] =
+      " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+  // The font of the text and of the OK caption (one size), with its printable ASCII glyphs loaded.
+  fl_font(kTextFont, std::max(1, ScaleFrom96(kDefaultTextPixels, pixels_per_inch)));
+  fl_width(kPrintable, static_cast<int>(sizeof kPrintable - 1));
+}
+
 MessageDialog::MessageDialog(const std::string& title, const std::string& window_class, const std::string& text,
                              bool error, const Fl_Window* over, int pixels_per_inch)
     : Fl_Double_Window(100, 100), title_(title), window_class_(window_class), text_(text) {
@@ -169,8 +180,6 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& window
 void MessageDialog::Run() {
   static const bool watching = (Fl::add_system_handler(&MessageDialog::WatchEvent, nullptr), true);
   static_cast<void>(watching);
-  for (const int key : kDismissKeys)
-    if (Fl::get_key(key)) held_keys_.push_back(key);
   Fl_Widget* const had_focus = Fl::focus();
   // Where the input focus and the pointer are now, asked before the window exists: asking once
   // it shows would read every event behind its exposure at once, keys that dismiss it among
@@ -184,6 +193,14 @@ void MessageDialog::Run() {
                 &window_y, &buttons);
   open_dialogs.push_back(this);
   show();
+  // The keys down as the message opens, asked of the server once, after the window's map
+  // request has gone out: the round trip then overlaps the map instead of delaying it.
+  char keys[32];
+  XQueryKeymap(fl_display, keys);
+  for (const int key : kDismissKeys) {
+    const KeyCode code = XKeysymToKeycode(fl_display, static_cast<KeySym>(key));  // keys are keysyms
+    if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) held_keys_.push_back(key);
+  }
   take_focus();
   while (!dismissed_ && shown()) Fl::wait();
   hide();

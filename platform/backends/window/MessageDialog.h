@@ -20,6 +20,9 @@ class MessageDialog : public Fl_Double_Window {
                 const Fl_Window* over, int pixels_per_inch);
   ~MessageDialog() override;
   void Run();
+  // Does once, ahead of time, what the first message would otherwise do on the click: opens
+  // the fonts it uses and loads their glyphs, and reads the screens' work area.
+  static void Prepare(int pixels_per_inch);
   int handle(int event) override;
   // A key went up somewhere on the display (the backend hears of every release, whichever
   // window it was reported to).

@@ -21,6 +21,7 @@
 #include "MainWindow.h"
 #include "MessageDialog.h"
 #include "ProtocolErrors.h"
+#include "ToolkitStart.h"
 
 namespace platform {
 namespace {
@@ -132,7 +133,7 @@ std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identit
   Display* display = OpenDisplayWithin(name, kDisplayAnswerDeadline, why);
   if (display == nullptr) return nullptr;
   ProtocolErrors::Install(display, identity.title.c_str(), name);
-  fl_open_display(display);
+  OpenToolkit(display);
   // A held key repeats as presses alone, without a release before each: a release then always
   // means the key went up, which the message dialog relies on.
   XkbSetDetectableAutoRepeat(display, True, nullptr);
@@ -142,7 +143,8 @@ std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identit
 
 WindowBackend::WindowBackend(const ApplicationIdentity& identity)
     : title_(identity.title), window_class_(identity.window_class), pixels_per_inch_(QueryPixelsPerInch(fl_display)) {
-  Fl::visual(FL_DOUBLE | FL_INDEX);
+  // No visual is asked for: the default one serves, and a double-buffered window finds out at
+  // its first flush whether the server can swap its buffers (else it draws through a pixmap).
   Fl::scheme("gtk+");
   Fl::set_font(FL_HELVETICA, " Sans");
   SetIcon(identity.icon);
@@ -165,7 +167,9 @@ void WindowBackend::SetIcon(const RgbaImage& icon) {
 }
 
 void WindowBackend::OpenWindow(const WindowLayout& layout) {
-  window_ = std::make_unique<MainWindow>(layout, window_class_);
+  // What the first message would do on the first click is done while the user looks at the
+  // painted window: the click then costs what every later click costs.
+  window_ = std::make_unique<MainWindow>(layout, window_class_, [this] { MessageDialog::Prepare(pixels_per_inch_); });
   window_->show();
   // The first button in tab order starts with the keyboard focus, with or without a window
   // manager to hand it over.

@@ -1,0 +1,135 @@
+"""The program in the environments it meets: every locale the keyboard must work in, and a fresh
+home (as root, as the tests run) where it must leave nothing behind."""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness.programs import ARRAYS
+from harness.waiting import wait_until
+from harness.x11 import Program, XServer
+
+ONE_D = "tablica:\n0 1 2 3 4 "
+TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
+
+LOCALES = ["C", "C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "ru_RU.UTF-8", "ja_JP.UTF-8", "de_DE.ISO-8859-1"]
+
+# Calls that make, change, rename or remove a file or directory; open calls are judged by flags.
+CHANGING_CALLS = {"creat", "mkdir", "mkdirat", "rename", "renameat", "renameat2", "unlink", "unlinkat", "rmdir",
+                  "link", "linkat", "symlink", "symlinkat", "truncate", "mknod", "mknodat"}
+OPEN_CALLS = {"open", "openat", "openat2"}
+WRITING_FLAGS = re.compile(r"\bO_(WRONLY|RDWR|CREAT|TRUNC|APPEND|TMPFILE)\b")
+
+
+def installed_locales():
+    out = subprocess.run(["locale", "-a"], capture_output=True, text=True, check=True).stdout
+    return set(out.split())
+
+
+def listed_name(name):
+    """How `locale -a` lists a locale: the codeset in lower case without punctuation."""
+    language, dot, codeset = name.partition(".")
+    return language + dot + re.sub(r"[^a-z0-9]", "", codeset.lower()) if dot else name
+
+
+class Environment(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XServer(dpi=120)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def start(self, **kwargs):
+        program = Program(self.server, **kwargs)
+        self.addCleanup(program.kill)
+        return program
+
+    def test_the_keyboard_presses_dismisses_copies_and_holds_alike_in_every_locale(self):
+        installed = installed_locales()
+        for name in LOCALES:
+            with self.subTest(locale=name):
+                self.assertIn(listed_name(name), installed | {"C"},
+                              f"the locale {name} is not installed (scripts/setup.sh makes it)")
+                program = self.start(env={"LC_ALL": name, "LANG": name})
+                server = self.server
+                # Space presses the first button, which starts with the focus; each of its three
+                # messages is read with Ctrl+C and dismissed with another key.
+                server.point_at(program.main)
+                server.key("space")
+                for key in ["Return", "KP_Enter", "Escape"]:
+                    message = program.wait_message()
+                    self.assertEqual(program.read_message(message), ONE_D)
+                    program.dismiss(message, key)
+                # Tab moves to Button2, Enter presses it; Ctrl+Insert copies as Ctrl+C does.
+                server.point_at(program.main)
+                server.key("Tab", "Return")
+                message = program.wait_message()
+                server.point_at(message)
+                subprocess.run(["xclip", "-selection", "clipboard"], input=b"before", env=server.env, timeout=10)
+                server.key("ctrl+Insert")
+                wait_until(lambda: server.clipboard() == TWO_D, what=f"the text copied with Ctrl+Insert in {name}")
+                program.dismiss(message, "space")
+                # Shift+Tab back to Button1; a held Enter opens one message and no more.
+                server.point_at(program.main)
+                server.key("shift+Tab")
+                server.run("xdotool", "keydown", "Return")
+                first = program.wait_message()
+                server.point_at(first)
+                time.sleep(0.6)  # held, with the server's automatic repeat
+                server.run("xdotool", "keyup", "Return")
+                time.sleep(0.2)
+                self.assertEqual(program.messages(), [first], f"a held Enter ran through the messages in {name}")
+                program.dismiss(first)
+                self.assertEqual(program.take_messages(2), [ONE_D] * 2)
+                program.assert_no_message(settle=0.2)
+                self.assertEqual(program.close(), 0)
+                self.assertEqual(program.stderr, "", f"standard error in {name}")
+
+    def test_the_program_starts_and_shows_a_message_on_one_thread(self):
+        program = self.start()
+        self.assertEqual(os.listdir(f"/proc/{program.process.pid}/task"), [str(program.process.pid)])
+        program.click("Button1")
+        message = program.wait_message()
+        self.assertEqual(len(os.listdir(f"/proc/{program.process.pid}/task")), 1, "threads with a message open")
+        program.dismiss(message)
+        program.take_messages(2)
+
+    def test_both_commands_under_a_fresh_home_write_no_file_and_make_no_directory(self):
+        # As root (the tests run as root) the toolkit would also reach for its system-wide files.
+        home = tempfile.mkdtemp(prefix="arrays-home-")
+        self.addCleanup(shutil.rmtree, home)
+        trace_folder = tempfile.mkdtemp(prefix="arrays-trace-")
+        self.addCleanup(shutil.rmtree, trace_folder)
+        trace = os.path.join(trace_folder, "calls")
+        calls = ",".join(sorted(CHANGING_CALLS | OPEN_CALLS))
+        environment = {"HOME": home, "XDG_CONFIG_HOME": "", "XDG_CACHE_HOME": ""}
+        program = self.start(env=environment,
+                             command=["strace", "-f", "-qq", "-o", trace, "-e", f"trace={calls}", ARRAYS])
+        program.click("Button1")
+        self.assertEqual(program.take_messages(3), [ONE_D] * 3)
+        program.click("Button2")
+        self.assertEqual(program.take_messages(1), [TWO_D])
+        self.assertEqual(program.close(), 0)
+
+        with open(trace) as log:
+            lines = log.read().splitlines()
+        self.assertTrue(any("openat(" in line for line in lines), "the trace saw no call at all")
+        offending = []
+        for line in lines:
+            match = re.match(r"^\d+\s+(\w+)\(", line)
+            if not match:
+                continue
+            call = match.group(1)
+            if call in CHANGING_CALLS or (call in OPEN_CALLS and WRITING_FLAGS.search(line)):
+                offending.append(line)
+        self.assertEqual(offending, [], "files opened for writing or changed")
+        self.assertEqual(os.listdir(home), [], "the fresh home is no longer empty")
+
+
+if __name__ == "__main__":
+    unittest.main()
