@@ -26,10 +26,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (argc == 2) threads = static_cast<unsigned>(std::atoi(argv[1]));
-#if defined(ARRAYS_PORTABLE_FLOAT)
-  const char* const build = "portable path forced";
+  // The same choice as in FloatToStr.cpp, so that a report names the code it checked.
+#if defined(__x86_64__) && defined(__SIZEOF_INT128__) && !defined(ARRAYS_PORTABLE_FLOAT)
+  const char* const build = "x86-64 fast path";
+#elif defined(ARRAYS_PORTABLE_FLOAT)
+  const char* const build = "portable path (forced)";
 #else
-  const char* const build = "default path";
+  const char* const build = "portable path";
 #endif
   std::printf("FloatToStr of a %zu-bit build, %s, on %u threads\n", sizeof(void*) * 8, build, threads);
   std::fflush(stdout);
