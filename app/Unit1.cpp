@@ -49,6 +49,8 @@ void TForm1::Button2Click(TObject* /*Sender*/) {
     for (int j = 0; j < 3; j++) table[i][j] = contents[i][j];
   ShowArray2D(2, &table[0][0]);
 
+  // The same table again, as rows allocated one by one: filled, then given back, rows first.
+  // ShowArray2D takes rows laid end to end, so this one is not shown.
   float** rows = new float*[2];
   for (int i = 0; i < 2; i++) {
     rows[i] = new float[3];

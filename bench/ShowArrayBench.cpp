@@ -1,5 +1,5 @@
 // ShowArray's text building for tables of 10, 10^3 and 10^6 random singles, the dialog left out
-// (a backend that shows nothing), beside std::to_chars of the same values into one buffer.
+// (a backend that shows nothing and keeps nothing), beside std::to_chars of the same values into one buffer.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -10,23 +10,10 @@
 #include <vector>
 
 #include "Unit1.h"
-#include "forms/Backend.h"
+#include "RecordingBackend.h"
 #include "platform/TApplication.h"
 
 namespace {
-
-class NoDisplay final : public platform::Backend {
- public:
-  int ScreenPixelsPerInch() override { return 96; }
-  void SetIcon(const platform::RgbaImage&) override {}
-  void OpenWindow(const platform::WindowLayout&) override {}
-  void CloseWindow() override {}
-  void RunMessageLoop() override {}
-  void Quit() override {}
-  void RunMessage(const std::string&, const std::string& text) override { benchmark::DoNotOptimize(text.data()); }
-  void ShowError(const char*, const char*) noexcept override {}
-  void SetClipboard(const std::string&) override {}
-};
 
 std::vector<float> RandomSingles(std::size_t count) {
   std::mt19937 random(20261222);
@@ -42,11 +29,13 @@ std::vector<float> RandomSingles(std::size_t count) {
 }
 
 void BM_ShowArrayText(benchmark::State& state) {
-  static const bool installed = [] {
-    platform::UseBackend(std::make_unique<NoDisplay>());
+  // Messages go to a backend that shows nothing and keeps no texts.
+  static const bool initialised = [] {
+    Application->Initialize();
+    platform::RecordingBackend::Last()->keep_message_texts = false;
     return true;
   }();
-  benchmark::DoNotOptimize(installed);
+  benchmark::DoNotOptimize(initialised);
   std::vector<float> values = RandomSingles(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) ShowArray(static_cast<int>(values.size()), values.data());
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DARRAYS_BENCH=ON >/dev/null
+cmake --preset release >/dev/null
 cmake --build build-release --target core_bench show_array_bench gui_bench reference_window arrays
 build-release/bench/core_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 build-release/bench/show_array_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

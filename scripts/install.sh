@@ -4,10 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-release
-(cd build-release && cpack -G DEB >/dev/null)
-package=$(ls build-release/arrays_*.deb)
+# The program alone: building the package needs neither the tests nor the benchmarks.
+cmake --preset package >/dev/null
+cmake --build --preset package
+(cd build-package && cpack -G DEB >/dev/null)
+package=$(ls build-package/arrays_*.deb)
 if [ "$(id -u)" -eq 0 ]; then
   apt-get install -y "./$package"
 else

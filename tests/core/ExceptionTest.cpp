@@ -3,7 +3,6 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/EDescriptionError.h"
 #include "platform/EOutOfMemory.h"
 #include "platform/EResourceNotFound.h"
 #include "platform/Exception.h"

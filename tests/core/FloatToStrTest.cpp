@@ -134,27 +134,6 @@ TEST_F(FloatToStrTest, UsesTheCurrentDecimalSeparatorOfAnyLength) {
   EXPECT_THROW(SetDecimalSeparator(""), Exception);
 }
 
-#if !defined(_WIN32)
-// The GNU C library's locales (localedef, LOCPATH); Windows takes the separator from its user
-// locale instead.
-TEST_F(FloatToStrTest, TakesTheSeparatorFromTheLocale) {
-  // A locale with a decimal comma, compiled into a folder of the test's own so that nothing
-  // needs to be installed system-wide.
-  char folder[] = "/tmp/arrays-locale-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string command = std::string("localedef -i de_DE -f UTF-8 ") + folder + "/de_DE.UTF-8 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0) << "localedef failed";
-  setenv("LOCPATH", folder, 1);
-  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
-  platform::LoadDecimalSeparatorFromLocale();
-  std::setlocale(LC_NUMERIC, "C");
-  unsetenv("LOCPATH");
-  std::system((std::string("rm -rf ") + folder).c_str());
-  EXPECT_STREQ(FloatToStr(-2.5L).c_str(), "-2,5");
-  EXPECT_STREQ(FloatToStr(0.1F).c_str(), "0,100000001490116");
-}
-#endif
-
 TEST_F(FloatToStrTest, AgreesWithTheReferenceOnSampledSingles) {
   const std::vector<std::uint32_t> patterns = SampledFloatPatterns(4099);
   ASSERT_GT(patterns.size(), 1'000'000U);

@@ -91,7 +91,7 @@ class Endurance : public ::testing::Test {
   std::optional<Window> main_;
 };
 
-TEST_F(Endurance, AThousandClicksOfEachButtonLeaveNoAllocationOrMemoryBehind) {
+TEST_F(Endurance, RepeatedClicksOfEachButtonLeaveNoAllocationOrMemoryBehind) {
   LiveAllocations live;
   auto program = Start(SOAK_APP, {"ARRAYS_LIVE_ALLOCATIONS=" + live.Path()});
   ASSERT_TRUE(main_);

@@ -66,7 +66,6 @@ int main() {
   try {
     Application->Initialize();
     Application->CreateForm<TForm1>(&Form1);
-    Form1->Show();
     for (int click = 0; click < 3; ++click) {
       recording = true;
       Form1->Button2Click(Form1->Button2);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/seam/Backend.h"
+
+namespace platform {
+
+// The backend on ncurses, for a terminal without a display. Windows are boxes of character
+// cells; a form's pixels (at 96 pixels per inch) map to cells of 6 by 16 pixels.
+class TerminalBackend final : public Backend {
+ public:
+  explicit TerminalBackend(const ApplicationIdentity& identity);  // a terminal shows no icons
+  ~TerminalBackend() override;
+
+  int ScreenPixelsPerInch() override { return 96; }
+  void OpenWindow(const WindowLayout& layout) override;
+  void CloseWindow() override;
+  void RunMessageLoop() override;
+  void Quit() override { quit_ = true; }
+  void RunMessage(MessageKind kind, const std::string& text) override;
+  void LeaveScreen() noexcept override;
+
+  struct Box {
+    int row, column, rows, columns;
+    bool Contains(int r, int c) const { return r >= row && r < row + rows && c >= column && c < column + columns; }
+  };
+  struct Message {
+    std::string title;
+    std::vector<std::string> lines;  // wrapped to the width the box had when drawn
+    std::string text;
+    bool error;
+    int scroll = 0;
+    Box box{}, ok{};
+    bool dismissed = false;
+  };
+
+ private:
+  // Puts text on the terminal's own clipboard, where it takes one (OSC 52).
+  static void CopyToClipboard(const std::string& text);
+  void Draw();
+  void DrawMain();
+  void DrawMessage(Message& message);
+  int NextKey();  // the next key, or ERR when it is time to look at signals again
+  void HandleMainKey(int key);
+  void HandleMessageKey(Message& message, int key);
+  void PressFocused();
+
+  std::string title_;
+  bool has_window_ = false;
+  WindowLayout layout_{};
+  std::vector<Box> buttons_;  // where each button of layout_ was last drawn
+  Box close_mark_{};
+  std::size_t focus_ = 0;
+  bool quit_ = false;
+  bool colour_ = false;
+  std::vector<Message*> messages_;  // open messages, the topmost last
+};
+
+// The terminal backend, or nullptr with `why` filled in when standard input and output are not
+// a terminal that ncurses can drive.
+std::unique_ptr<Backend> ConnectTerminalBackend(const ApplicationIdentity& identity, std::string& why);
+
+}  // namespace platform

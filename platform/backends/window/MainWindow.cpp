@@ -1,0 +1,40 @@
+#include "MainWindow.h"
+
+#include <FL/Fl.H>
+
+#include "PushButton.h"
+
+namespace platform {
+
+MainWindow::MainWindow(const WindowLayout& layout, const std::string& window_class)
+    : Fl_Double_Window(layout.left, layout.top, layout.width, layout.height),
+      window_class_(window_class),
+      on_close_(layout.on_close) {
+  copy_label(layout.caption.c_str());
+  xclass(window_class_.c_str());  // WM_CLASS (name, Name): ("arrays", "Arrays")
+  // FLTK's font slot for the form's font; fontconfig picks the nearest installed family. The
+  // toolkit keeps the name's pointer, not a copy: it must outlive the window.
+  static std::string font_name;
+  font_name = " " + layout.font_name;
+  Fl::set_font(FL_FREE_FONT, font_name.c_str());
+  for (const ButtonLayout& button : layout.buttons) {
+    // Children in tab order: keyboard focus moves through them in that order.
+    auto* widget = new PushButton(button.left, button.top, button.width, button.height, button.caption.c_str(),
+                                  button.on_click);  // owned by this window, which deletes its children
+    widget->labelfont(FL_FREE_FONT);
+    widget->labelsize(layout.font_pixels);
+  }
+  end();
+  // Buttons keep their place at the top left when the window is resized.
+  resizable(nullptr);
+  size_range(1, 1);
+  callback(&MainWindow::CloseRequested, this);
+}
+
+void MainWindow::CloseRequested(Fl_Widget*, void* self) {
+  if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
+  auto& window = *static_cast<MainWindow*>(self);
+  if (window.on_close_) window.on_close_();
+}
+
+}  // namespace platform

@@ -1,0 +1,159 @@
+#include "WindowBackend.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/x.H>
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/Xresource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "MainWindow.h"
+#include "MessageDialog.h"
+
+namespace platform {
+namespace {
+
+// Filled in when connecting, so that reporting a lost connection needs no memory.
+char lost_display_message[512];
+
+int DisplayLost(Display*) {
+  const ssize_t ignored = ::write(STDERR_FILENO, lost_display_message, std::strlen(lost_display_message));
+  static_cast<void>(ignored);
+  ::_exit(1);
+}
+
+// The screen's density: Xft.dpi when set, else the X server's physical size when plausible,
+// else 96.
+int QueryPixelsPerInch(Display* display) {
+  if (const char* resources = XResourceManagerString(display)) {
+    XrmInitialize();
+    if (XrmDatabase database = XrmGetStringDatabase(resources)) {
+      char* type = nullptr;
+      XrmValue value{};
+      int dpi = 0;
+      if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr)
+        dpi = static_cast<int>(std::strtod(value.addr, nullptr) + 0.5);
+      XrmDestroyDatabase(database);
+      if (dpi > 0) return dpi;
+    }
+  }
+  const int screen = DefaultScreen(display);
+  const int millimetres = DisplayWidthMM(display, screen);
+  if (millimetres > 0) {
+    const int dpi = static_cast<int>(DisplayWidth(display, screen) * 25.4 / millimetres + 0.5);
+    if (dpi >= 72 && dpi <= 480) return dpi;
+  }
+  return 96;
+}
+
+int input_extension = -1;
+
+// Every key release on the display, as the keyboard reports it: a release is reported to the
+// window under the pointer, which may be none of ours, yet it still ends a key's hold.
+int RawKeyEvent(void* event, void*) {
+  auto& x_event = *static_cast<XEvent*>(event);
+  if (x_event.type != GenericEvent || x_event.xcookie.extension != input_extension) return 0;
+  if (XGetEventData(fl_display, &x_event.xcookie)) {
+    if (x_event.xcookie.evtype == XI_RawKeyRelease) {
+      const auto& raw = *static_cast<const XIRawEvent*>(x_event.xcookie.data);
+      const KeySym key = XkbKeycodeToKeysym(fl_display, static_cast<KeyCode>(raw.detail), 0, 0);
+      MessageDialog::KeyReleased(static_cast<int>(key));  // the toolkit's key codes are keysyms
+    }
+    XFreeEventData(fl_display, &x_event.xcookie);
+  }
+  return 0;
+}
+
+void ListenToRawKeyReleases(Display* display) {
+  int event = 0, error = 0;
+  int major = 2, minor = 0;
+  if (!XQueryExtension(display, "XInputExtension", &input_extension, &event, &error) ||
+      XIQueryVersion(display, &major, &minor) != Success)
+    return;  // without it, the releases reported to the dialog itself still count
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_RawKeyRelease);
+  XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+  XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+  Fl::add_system_handler(&RawKeyEvent, nullptr);
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identity, std::string& why) {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') {
+    why = "no display (DISPLAY is not set)";
+    return nullptr;
+  }
+  // From the first request on: a server that goes away while the toolkit starts is reported in
+  // the same one line as later.
+  std::snprintf(lost_display_message, sizeof lost_display_message,
+                "%s: lost the connection to the display \"%s\"\n", identity.title.c_str(), name);
+  XSetIOErrorHandler(&DisplayLost);
+  Display* display = XOpenDisplay(name);
+  if (display == nullptr) {
+    why = std::string("cannot open the display \"") + name + "\"";
+    return nullptr;
+  }
+  fl_open_display(display);
+  // A held key repeats as presses alone, without a release before each: a release then always
+  // means the key went up, which the message dialog relies on.
+  XkbSetDetectableAutoRepeat(display, True, nullptr);
+  ListenToRawKeyReleases(display);
+  return std::make_unique<WindowBackend>(identity);
+}
+
+WindowBackend::WindowBackend(const ApplicationIdentity& identity)
+    : title_(identity.title), window_class_(identity.window_class), pixels_per_inch_(QueryPixelsPerInch(fl_display)) {
+  Fl::visual(FL_DOUBLE | FL_INDEX);
+  Fl::scheme("gtk+");
+  Fl::set_font(FL_HELVETICA, " Sans");
+  SetIcon(identity.icon);
+}
+
+WindowBackend::~WindowBackend() {
+  window_.reset();
+  Fl_Window::default_icon(nullptr);
+}
+
+int WindowBackend::ScreenPixelsPerInch() { return pixels_per_inch_; }
+
+void WindowBackend::SetIcon(const RgbaImage& icon) {
+  icon_pixels_.clear();
+  icon_pixels_.reserve(icon.pixels.size() * 4);
+  for (const std::uint32_t argb : icon.pixels)
+    for (const int shift : {16, 8, 0, 24}) icon_pixels_.push_back(static_cast<unsigned char>(argb >> shift));
+  icon_ = std::make_unique<Fl_RGB_Image>(icon_pixels_.data(), icon.width, icon.height, 4);
+  Fl_Window::default_icon(icon_.get());  // every window of the program gets it (_NET_WM_ICON)
+}
+
+void WindowBackend::OpenWindow(const WindowLayout& layout) {
+  window_ = std::make_unique<MainWindow>(layout, window_class_);
+  window_->show();
+  // The first button in tab order starts with the keyboard focus, with or without a window
+  // manager to hand it over.
+  if (window_->children() > 0) window_->child(0)->take_focus();
+}
+
+void WindowBackend::CloseWindow() {
+  if (window_) window_->hide();
+}
+
+void WindowBackend::RunMessageLoop() {
+  quit_ = false;
+  while (!quit_) Fl::wait();
+}
+
+void WindowBackend::Quit() { quit_ = true; }
+
+void WindowBackend::RunMessage(MessageKind kind, const std::string& text) {
+  MessageDialog dialog(title_, window_class_, text, kind == MessageKind::kError, window_.get(), pixels_per_inch_);
+  dialog.Run();
+}
+
+}  // namespace platform

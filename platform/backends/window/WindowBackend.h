@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/seam/Backend.h"
+
+class Fl_RGB_Image;
+
+namespace platform {
+
+class MainWindow;
+
+// The backend on FLTK over X11.
+class WindowBackend final : public Backend {
+ public:
+  explicit WindowBackend(const ApplicationIdentity& identity);
+  ~WindowBackend() override;
+
+  int ScreenPixelsPerInch() override;
+  void OpenWindow(const WindowLayout& layout) override;
+  void CloseWindow() override;
+  void RunMessageLoop() override;
+  void Quit() override;
+  void RunMessage(MessageKind kind, const std::string& text) override;
+
+ private:
+  void SetIcon(const RgbaImage& icon);
+
+  std::string title_;
+  std::string window_class_;
+  std::unique_ptr<MainWindow> window_;
+  std::vector<unsigned char> icon_pixels_;  // RGBA bytes that icon_ shows
+  std::unique_ptr<Fl_RGB_Image> icon_;
+  int pixels_per_inch_ = 0;
+  bool quit_ = false;
+};
+
+// The window backend, or nullptr with `why` filled in when no display can be reached.
+std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identity, std::string& why);
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/TComponent.h"
+#include "platform/WindowDescription.h"
+
+class Exception;
+class TForm;
+namespace platform {
+class Backend;
+}
+
+// The application: owns the forms, runs the message loop, reports failures.
+class TApplication : public TComponent {
+  DECLARE_CLASS_INFO()
+
+ public:
+  TApplication();
+  ~TApplication() override;
+
+  // Prepares the process (the user's locale, the decimal separator), makes a failing
+  // allocation raise EOutOfMemory, and connects to the display (or the terminal); raises an
+  // Exception when there is neither.
+  void Initialize();
+
+  // Creates a form of class T owned by the application and built from the description compiled
+  // in under T's name, and stores it in *reference. The first form created is the main window.
+  template <class T>
+  void CreateForm(T** reference) {
+    auto form = std::make_unique<T>(this);
+    // Built once the most derived constructor has run: only then is the form's class known.
+    platform::ReadDescriptionResource(*form);
+    T& created = *form;
+    AddForm(std::move(form));
+    *reference = &created;
+  }
+
+  // Shows the main window and processes messages until it is closed.
+  void Run();
+  void Terminate();
+
+  // The error box: a stop mark, the message followed by ".", one OK button, the title as caption.
+  void ShowException(const Exception* failure) noexcept;
+  // Reports whatever is being handled; call inside a catch block.
+  void HandleException() noexcept;
+
+  // The program file's name cut at its first dot, every letter after the first in lower case.
+  AnsiString Title() const { return title_; }
+  TForm* MainForm() const noexcept { return main_form_; }
+
+  // A modal message captioned with the title (see ShowMessage).
+  void ShowMessageText(const AnsiString& text);
+
+ private:
+  void AddForm(std::unique_ptr<TForm> form);
+  void ShowErrorText(const char* message) noexcept;
+  void MainFormClosed();
+
+  AnsiString title_;
+  TForm* main_form_ = nullptr;
+  bool main_window_open_ = false;
+  std::unique_ptr<platform::Backend> backend_;
+};
+
+extern TApplication* Application;

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/RgbaImage.h"
+
+// The one interface between the forms layer and a windowing system. Facts travel downwards
+// only: the forms layer tells a backend what to show, and a backend never calls back into the
+// forms layer except through the callbacks it was handed in a layout.
+
+namespace platform {
+
+// What a form shows, in screen pixels (already scaled to the screen's density).
+struct ButtonLayout {
+  int left, top, width, height;
+  std::string caption;
+  std::function<void()> on_click;
+};
+
+struct WindowLayout {
+  int left, top, width, height;  // the client area, without the window manager's frame
+  std::string caption;
+  std::string font_name;
+  int font_pixels;
+  std::vector<ButtonLayout> buttons;  // in tab order
+  std::function<void()> on_close;     // the user asked to close the window
+};
+
+// Who the program is, told to a backend once, when it is connected.
+struct ApplicationIdentity {
+  std::string title;         // captions every message
+  std::string window_class;  // what window managers group the program's windows by
+  RgbaImage icon;            // for every window the program opens
+};
+
+enum class MessageKind { kInformation, kError };
+
+// Everything the forms layer needs of a windowing system. One backend serves a run.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  virtual int ScreenPixelsPerInch() = 0;
+  virtual void OpenWindow(const WindowLayout& layout) = 0;  // the main window; one per run
+  virtual void CloseWindow() = 0;
+  // Processes messages until Quit is called.
+  virtual void RunMessageLoop() = 0;
+  virtual void Quit() = 0;
+  // A modal message with one OK button, captioned with the title; an error carries a stop
+  // mark. Returns once the user has dismissed it. It may fail (for instance for want of
+  // memory); the caller then reports the text some other way.
+  virtual void RunMessage(MessageKind kind, const std::string& text) = 0;
+  // Hands the screen back to what was there before the program (a terminal's normal screen),
+  // so that a line written to standard error is seen. Must not fail.
+  virtual void LeaveScreen() noexcept {}
+};
+
+// What the operating system tells the program, and the backend for this run. One library per
+// system defines these (and a test defines its own).
+
+// Puts the process in the state the program runs in (the user's locale, among others). Called
+// once, before anything else below.
+void PrepareProcess();
+// The running program's file name, without its folder.
+std::string ProgramFileName();
+// The decimal separator of the user's locale.
+std::string UserDecimalSeparator();
+// The backend for this run, told who the program is. Raises an Exception saying why when
+// there is none to be had.
+std::unique_ptr<Backend> ConnectBackend(const ApplicationIdentity& identity);
+
+}  // namespace platform
