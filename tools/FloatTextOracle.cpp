@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -107,6 +108,10 @@ std::string OracleFloatText(std::uint32_t bits) {
       }
     }
   }
+  return OracleGeneralText(negative, std::move(digits), point);
+}
+
+std::string OracleGeneralText(bool negative, std::string digits, int point) {
   digits.resize(std::max<std::size_t>(digits.size(), 16), '0');
 
   std::string kept = digits.substr(0, 15);

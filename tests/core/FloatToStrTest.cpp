@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "FloatTextOracle.h"
@@ -144,6 +146,34 @@ TEST_F(FloatToStrTest, AgreesWithTheReferenceOnSampledSingles) {
       ADD_FAILURE() << "bits 0x" << std::hex << bits << ": FloatToStr \"" << FloatToStr(value).c_str()
                     << "\", reference \"" << expected << "\"";
   }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// Extended values from the whole exponent range take up to 256 limbs through the wide product
+// and division by 10^19, singles three at most; some corrections of the division happen only
+// there. The C library's exact conversion gives their leading digits.
+TEST_F(FloatToStrTest, AgreesWithTheCLibraryOnExtendedValuesOfTheWholeRange) {
+  std::mt19937_64 random(20261225);
+  std::uniform_int_distribution<int> exponent(-16445, 16383);  // subnormal to the largest
+  int checked = 0;
+  int mismatches = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::uint64_t mantissa = random() | (std::uint64_t{1} << 63);
+    const long double magnitude = std::ldexp(static_cast<long double>(mantissa), exponent(random) - 63);
+    const bool negative = (random() & 1) != 0;
+    char printed[64];
+    std::snprintf(printed, sizeof printed, "%.39Le", magnitude);  // d.ddd...e+n: forty digits
+    ASSERT_TRUE(printed[1] == '.' && printed[41] == 'e') << printed;
+    const std::string digits = std::string(1, printed[0]).append(printed + 2, 39);
+    // Rounding at the fortieth digit may have carried into the sixteenth: such a value is left out.
+    if (digits.find_first_not_of('0', 16) == std::string::npos) continue;
+    ++checked;
+    const std::string expected = OracleGeneralText(negative, digits, std::atoi(printed + 42) + 1);
+    const AnsiString text = FloatToStr(negative ? -magnitude : magnitude);
+    if (text.View() != expected && ++mismatches <= 10)
+      ADD_FAILURE() << "value " << printed << ": FloatToStr \"" << text.c_str() << "\", expected \"" << expected << "\"";
+  }
+  EXPECT_GT(checked, 2900);
   EXPECT_EQ(mismatches, 0);
 }
 
