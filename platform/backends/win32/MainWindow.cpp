@@ -4,6 +4,7 @@
 #include "PendingException.h"
 #include "SystemError.h"
 #include "WideText.h"
+#include "WindowProcedure.h"
 #include "platform/seam/TextLayout.h"
 
 namespace platform {
@@ -155,14 +156,7 @@ bool MainWindow::TranslateKeys(MSG& message) {
 }
 
 LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-  if (self->window_ == nullptr) self->window_ = window;  // messages sent while it is being created
-  return PendingException::Guard([&] { return self->Handle(message, wparam, lparam); }, LRESULT{0});
+  return DispatchToOwner(window, message, wparam, lparam, &MainWindow::window_, &MainWindow::Handle);
 }
 
 LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {

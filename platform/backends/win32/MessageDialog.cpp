@@ -7,6 +7,7 @@
 #include "PendingException.h"
 #include "SystemError.h"
 #include "WideText.h"
+#include "WindowProcedure.h"
 #include "platform/EOutOfMemory.h"
 #include "platform/seam/TextLayout.h"
 
@@ -323,25 +324,11 @@ void MessageDialog::Copy() const {
 }
 
 LRESULT CALLBACK MessageDialog::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<MessageDialog*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    self->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<MessageDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-  return PendingException::Guard([&] { return self->Handle(message, wparam, lparam); }, LRESULT{0});
+  return DispatchToOwner(window, message, wparam, lparam, &MessageDialog::window_, &MessageDialog::Handle);
 }
 
 LRESULT CALLBACK MessageDialog::PaneProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<MessageDialog*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    self->pane_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<MessageDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-  return PendingException::Guard([&] { return self->HandlePane(message, wparam, lparam); }, LRESULT{0});
+  return DispatchToOwner(window, message, wparam, lparam, &MessageDialog::pane_, &MessageDialog::HandlePane);
 }
 
 LRESULT MessageDialog::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
