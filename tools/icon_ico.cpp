@@ -5,15 +5,12 @@
 // Usage: icon_ico INPUT.xpm OUTPUT.ico
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/Exception.h"
-#include "platform/Resources.h"
 #include "platform/RgbaImage.h"
+#include "XpmConversion.h"
 
 namespace {
 
@@ -110,29 +107,4 @@ std::vector<unsigned char> EncodeIco(const platform::RgbaImage& image, const std
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: icon_ico INPUT.xpm OUTPUT.ico\n");
-    return 2;
-  }
-  std::ifstream input(argv[1], std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-  if (!input && text.empty()) {
-    std::fprintf(stderr, "icon_ico: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  try {
-    const platform::Resource resource{argv[1], argv[1], text};
-    const std::vector<unsigned char> ico = EncodeIco(platform::DecodeXpm(resource), argv[1]);
-    std::ofstream output(argv[2], std::ios::binary);
-    output.write(reinterpret_cast<const char*>(ico.data()), static_cast<std::streamsize>(ico.size()));
-    if (!output) {
-      std::fprintf(stderr, "icon_ico: cannot write %s\n", argv[2]);
-      return 1;
-    }
-  } catch (const Exception& failure) {
-    std::fprintf(stderr, "icon_ico: %s\n", failure.what());
-    return 1;
-  }
-  return 0;
-}
+int main(int argc, char** argv) { return ConvertXpm(argc, argv, "icon_ico", "ico", &EncodeIco); }

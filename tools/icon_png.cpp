@@ -3,15 +3,11 @@
 // Usage: icon_png INPUT.xpm OUTPUT.png
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "platform/Exception.h"
-#include "platform/Resources.h"
 #include "platform/RgbaImage.h"
+#include "XpmConversion.h"
 
 namespace {
 
@@ -44,7 +40,7 @@ void PutChunk(std::vector<unsigned char>& png, const char* type, const std::vect
 
 // A PNG of 8-bit RGBA with the image data in stored (uncompressed) deflate blocks: a 32 by 32
 // icon needs no compression, and the file stays readable by any decoder.
-std::vector<unsigned char> EncodePng(const platform::RgbaImage& image) {
+std::vector<unsigned char> EncodePng(const platform::RgbaImage& image, const std::string&) {
   std::vector<unsigned char> raw;
   for (int y = 0; y < image.height; ++y) {
     raw.push_back(0);  // filter: none
@@ -85,29 +81,4 @@ std::vector<unsigned char> EncodePng(const platform::RgbaImage& image) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: icon_png INPUT.xpm OUTPUT.png\n");
-    return 2;
-  }
-  std::ifstream input(argv[1], std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-  if (!input && text.empty()) {
-    std::fprintf(stderr, "icon_png: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  try {
-    const platform::Resource resource{argv[1], argv[1], text};
-    const std::vector<unsigned char> png = EncodePng(platform::DecodeXpm(resource));
-    std::ofstream output(argv[2], std::ios::binary);
-    output.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (!output) {
-      std::fprintf(stderr, "icon_png: cannot write %s\n", argv[2]);
-      return 1;
-    }
-  } catch (const Exception& failure) {
-    std::fprintf(stderr, "icon_png: %s\n", failure.what());
-    return 1;
-  }
-  return 0;
-}
+int main(int argc, char** argv) { return ConvertXpm(argc, argv, "icon_png", "png", &EncodePng); }
