@@ -190,12 +190,45 @@ int PrintClipboard() {
   return 0;
 }
 
-std::string VersionValue(const std::vector<unsigned char>& block, const wchar_t* name) {
-  const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
-  void* value = nullptr;
+// The version information's facts: the fixed file and product versions, and the strings of its
+// first language (the one its translation table names first), as tools show them.
+std::string VersionFacts(const std::vector<unsigned char>& block) {
+  std::string out = "{";
+  VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
-  if (!VerQueryValueW(block.data(), path.c_str(), &value, &length) || value == nullptr) return "null";
-  return Quote(static_cast<const wchar_t*>(value));
+  if (VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) && length >= sizeof *fixed) {
+    const auto dotted = [](DWORD high, DWORD low) {
+      return "\"" + std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." +
+             std::to_string(HIWORD(low)) + "." + std::to_string(LOWORD(low)) + "\"";
+    };
+    out += "\"fixed_file_version\": " + dotted(fixed->dwFileVersionMS, fixed->dwFileVersionLS) +
+           ", \"fixed_product_version\": " + dotted(fixed->dwProductVersionMS, fixed->dwProductVersionLS) + ", ";
+  }
+  struct Translation {
+    WORD language, codepage;
+  };
+  Translation* translation = nullptr;
+  wchar_t language[16] = L"040904B0";
+  if (VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length) &&
+      length >= sizeof *translation)
+    std::swprintf(language, 16, L"%04x%04x", translation->language, translation->codepage);
+  bool first = true;
+  for (const wchar_t* name : {L"ProductName", L"ProductVersion", L"FileVersion", L"OriginalFilename",
+                              L"FileDescription", L"CompanyName", L"LegalCopyright"}) {
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\") + language + L"\\" + name;
+    void* value = nullptr;
+    const bool found = VerQueryValueW(block.data(), path.c_str(), &value, &length) && value != nullptr;
+    out += std::string(first ? "" : ", ") + Quote(name) + ": " + (found ? Quote(static_cast<const wchar_t*>(value)) : "null");
+    first = false;
+  }
+  return out + "}";
+}
+
+// FNV-1a of a resource's bytes: tells two copies of an image apart from two different images.
+std::uint32_t Checksum(const unsigned char* bytes, DWORD size) {
+  std::uint32_t hash = 2166136261U;
+  for (DWORD i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 16777619U;
+  return hash;
 }
 
 BOOL CALLBACK CollectName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) {
@@ -204,7 +237,7 @@ BOOL CALLBACK CollectName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) {
   return TRUE;
 }
 
-// The facts of the resources of `file`: each icon group and its images, the version strings,
+// The facts of the resources of `file`: each icon group and its images, the version information,
 // the manifest.
 int PrintResources(const wchar_t* file) {
   HMODULE module = LoadLibraryExW(file, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
@@ -235,27 +268,26 @@ int PrintResources(const wchar_t* file) {
              std::to_string(height) + ", \"colours\": " + std::to_string(entry[2]) + ", \"bits\": " +
              std::to_string(bits) + ", \"dib_bits\": " + std::to_string(header_bits) +
              ", \"dib_rows\": " + std::to_string(header_height) + ", \"bytes\": " +
-             std::to_string(SizeofResource(module, image)) + "}";
+             std::to_string(SizeofResource(module, image)) + ", \"checksum\": " +
+             std::to_string(header != nullptr ? Checksum(header, SizeofResource(module, image)) : 0) + "}";
     }
     out += "]";
     first = false;
   }
   out += "}";
 
+  // Read as Explorer reads it, whatever the resource's name and language.
   std::vector<unsigned char> version;
-  if (HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), RT_VERSION)) {
-    const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(module, found)));
-    version.assign(bytes, bytes + SizeofResource(module, found));
+  DWORD ignored = 0;
+  if (const DWORD size = GetFileVersionInfoSizeW(file, &ignored); size != 0) {
+    version.resize(size);
+    if (!GetFileVersionInfoW(file, 0, size, version.data())) version.clear();
   }
   out += ", \"version\": ";
   if (version.empty()) {
     out += "null";
   } else {
-    out += "{\"ProductName\": " + VersionValue(version, L"ProductName") +
-           ", \"ProductVersion\": " + VersionValue(version, L"ProductVersion") +
-           ", \"FileVersion\": " + VersionValue(version, L"FileVersion") +
-           ", \"OriginalFilename\": " + VersionValue(version, L"OriginalFilename") +
-           ", \"FileDescription\": " + VersionValue(version, L"FileDescription") + "}";
+    out += VersionFacts(version);
   }
 
   out += ", \"manifest\": ";

@@ -1,10 +1,7 @@
 // Reads, through Windows' own interfaces, what an installation left on the system, and prints
-// it as "key=value" lines in UTF-8 for the setup tests:
+// it as "key=value" lines in UTF-8 for the setup tests (an executable's resources are read by
+// the Windows tests' wininspect.exe):
 //   install_probe shortcut FILE.lnk   the shortcut's target, arguments, working folder, icon
-//   install_probe version FILE        the version resource's strings and fixed file version
-//   install_probe icon FILE           the images of the file's first icon group: size, colours
-//                                     and a checksum of each image's bytes
-//   install_probe manifest FILE       the file's application manifest, as it is
 //   install_probe texts CAPTION       the text of every control in the top-level window with
 //                                     that caption, one "text=" line each, line breaks as \n
 //   install_probe folders             the 32-bit Program Files folder and the Start menu's
@@ -21,10 +18,8 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -104,97 +99,6 @@ int Shortcut(const std::wstring& file) {
   return 0;
 }
 
-int Version(const std::wstring& file) {
-  DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
-  if (size == 0) return Fail("no version information in", file, HRESULT_FROM_WIN32(GetLastError()));
-  std::vector<unsigned char> data(size);
-  if (!GetFileVersionInfoW(file.c_str(), 0, size, data.data())) return Fail("cannot read the version information of", file, HRESULT_FROM_WIN32(GetLastError()));
-
-  VS_FIXEDFILEINFO* fixed = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || length < sizeof *fixed)
-    return Fail("no fixed file version in", file, E_FAIL);
-  std::printf("fixed_file_version=%u.%u.%u.%u\n", HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
-              HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
-  std::printf("fixed_product_version=%u.%u.%u.%u\n", HIWORD(fixed->dwProductVersionMS), LOWORD(fixed->dwProductVersionMS),
-              HIWORD(fixed->dwProductVersionLS), LOWORD(fixed->dwProductVersionLS));
-
-  struct Translation { WORD language, codepage; };
-  Translation* translations = nullptr;
-  if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations), &length) || length < sizeof *translations)
-    return Fail("no translation table in the version information of", file, E_FAIL);
-  wchar_t block[64];
-  std::swprintf(block, 64, L"\\StringFileInfo\\%04x%04x\\", translations->language, translations->codepage);
-  std::printf("translation=%04x%04x\n", translations->language, translations->codepage);
-  for (const wchar_t* key : {L"ProductName", L"ProductVersion", L"FileVersion", L"FileDescription", L"CompanyName", L"LegalCopyright", L"OriginalFilename"}) {
-    wchar_t* value = nullptr;
-    if (VerQueryValueW(data.data(), (std::wstring(block) + key).c_str(), reinterpret_cast<void**>(&value), &length) && value)
-      Print(Utf8(key).c_str(), value);
-  }
-  return 0;
-}
-
-// The group's entries, in the layout of a group icon resource.
-#pragma pack(push, 2)
-struct GroupEntry {
-  BYTE width, height, colours, reserved;
-  WORD planes, bit_count;
-  DWORD bytes;
-  WORD id;
-};
-struct GroupHeader {
-  WORD reserved, type, count;
-};
-#pragma pack(pop)
-
-BOOL CALLBACK TakeFirst(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR first) {
-  *reinterpret_cast<LPWSTR*>(first) = IS_INTRESOURCE(name) ? name : _wcsdup(name);
-  return FALSE;
-}
-
-std::uint32_t Fnv1a(const unsigned char* bytes, DWORD size) {
-  std::uint32_t hash = 2166136261U;
-  for (DWORD i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 16777619U;
-  return hash;
-}
-
-int Icon(const std::wstring& file) {
-  HMODULE module = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  if (!module) return Fail("cannot open the resources of", file, HRESULT_FROM_WIN32(GetLastError()));
-  LPWSTR group_name = nullptr;
-  EnumResourceNamesW(module, MAKEINTRESOURCEW(14), TakeFirst, reinterpret_cast<LONG_PTR>(&group_name));
-  if (!group_name) { FreeLibrary(module); return Fail("no icon group in", file, E_FAIL); }
-  HRSRC found = FindResourceW(module, group_name, MAKEINTRESOURCEW(14));
-  const auto* header = found ? static_cast<const GroupHeader*>(LockResource(LoadResource(module, found))) : nullptr;
-  if (!header) { FreeLibrary(module); return Fail("cannot load the icon group of", file, E_FAIL); }
-  if (IS_INTRESOURCE(group_name)) std::printf("group=#%u\n", static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(group_name)));
-  else Print("group", group_name);
-  std::printf("images=%u\n", header->count);
-  const auto* entries = reinterpret_cast<const GroupEntry*>(header + 1);
-  for (WORD i = 0; i < header->count; ++i) {
-    HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(entries[i].id), MAKEINTRESOURCEW(3));
-    const auto* bytes = image ? static_cast<const unsigned char*>(LockResource(LoadResource(module, image))) : nullptr;
-    if (!bytes) { FreeLibrary(module); return Fail("an icon image is missing in", file, E_FAIL); }
-    const DWORD size = SizeofResource(module, image);
-    std::printf("image=%ux%u colours=%u bits=%u bytes=%lu checksum=%08x\n", entries[i].width ? entries[i].width : 256U,
-                entries[i].height ? entries[i].height : 256U, entries[i].colours, entries[i].bit_count, size, Fnv1a(bytes, size));
-  }
-  FreeLibrary(module);
-  return 0;
-}
-
-int Manifest(const std::wstring& file) {
-  HMODULE module = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  if (!module) return Fail("cannot open the resources of", file, HRESULT_FROM_WIN32(GetLastError()));
-  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
-  const auto* text = found ? static_cast<const char*>(LockResource(LoadResource(module, found))) : nullptr;
-  if (!text) { FreeLibrary(module); return Fail("no application manifest in", file, E_FAIL); }
-  std::fwrite(text, 1, SizeofResource(module, found), stdout);
-  FreeLibrary(module);
-  return 0;
-}
-
 // One line per control: its line breaks are written as \n.
 BOOL CALLBACK PrintText(HWND control, LPARAM) {
   wchar_t text[4096];
@@ -263,13 +167,10 @@ int Window(const std::wstring& caption) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"shortcut") return Shortcut(argv[2]);
-  if (argc == 3 && std::wstring(argv[1]) == L"version") return Version(argv[2]);
-  if (argc == 3 && std::wstring(argv[1]) == L"icon") return Icon(argv[2]);
-  if (argc == 3 && std::wstring(argv[1]) == L"manifest") return Manifest(argv[2]);
   if (argc == 3 && std::wstring(argv[1]) == L"texts") return Texts(argv[2]);
   if (argc == 2 && std::wstring(argv[1]) == L"folders") return Folders();
   if (argc == 3 && std::wstring(argv[1]) == L"run") return Run(argv[2]);
   if (argc == 3 && std::wstring(argv[1]) == L"window") return Window(argv[2]);
-  std::fprintf(stderr, "usage: install_probe shortcut FILE.lnk | version FILE | icon FILE | manifest FILE | texts CAPTION | folders | run COMMAND-LINE | window CAPTION\n");
+  std::fprintf(stderr, "usage: install_probe shortcut FILE.lnk | texts CAPTION | folders | run COMMAND-LINE | window CAPTION\n");
   return 2;
 }

@@ -6,9 +6,12 @@ prefix, every file of drive C: and every registry value, is taken before setup r
 writes is the difference, compared with the exact list, and after the silent uninstall and a
 restart of Wine the prefix is compared with its state before setup.
 
-What the tests read through Windows itself (the shortcut's target, version information, icons,
-the program behind a window) comes from install_probe.exe, run under Wine.
+What the tests read through Windows itself comes from two small Windows programs run under Wine:
+install_probe.exe (the shortcut's target, the known folders, a window's texts, the program
+behind a window) and the Windows tests' wininspect.exe (an executable's icons, version
+information and manifest).
 """
+import json
 import os
 import re
 import subprocess
@@ -26,6 +29,7 @@ SETUP = os.environ.get("ARRAYS_SETUP", "")
 ZIP = os.environ.get("ARRAYS_ZIP", "")
 PROGRAM = os.environ.get("ARRAYS_EXE", "")
 PROBE = os.environ.get("INSTALL_PROBE", "")
+WININSPECT = os.environ.get("WININSPECT", "")
 VERSION = os.environ.get("ARRAYS_VERSION", "")
 PUBLISHER = "arrays developers"
 UNINSTALL_KEY = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\arrays"
@@ -67,6 +71,11 @@ def probe(*command):
         if sep:
             values.setdefault(key, []).append(value)
     return {key: value[0] if len(value) == 1 else value for key, value in values.items()}
+
+
+def resources(path):
+    """The icons, version information and manifest of an executable, as wininspect reads them."""
+    return json.loads(run_output(wine(WININSPECT, "resources", path)))
 
 
 def unix_path(windows_path):
@@ -181,7 +190,7 @@ def program_behind(caption):
 
 def need_session():
     for name, value in [("ARRAYS_SETUP", SETUP), ("ARRAYS_EXE", PROGRAM), ("INSTALL_PROBE", PROBE),
-                        ("ARRAYS_VERSION", VERSION), ("WINEPREFIX", os.environ.get("WINEPREFIX"))]:
+                        ("WININSPECT", WININSPECT), ("ARRAYS_VERSION", VERSION), ("WINEPREFIX", os.environ.get("WINEPREFIX"))]:
         if not value:
             raise unittest.SkipTest(f"{name} is not set: run through CTest in the Windows build")
 
@@ -194,13 +203,14 @@ class SetupProgram(unittest.TestCase):
         need_session()
 
     def test_setup_carries_the_programs_icon(self):
-        setup, program = probe("icon", SETUP), probe("icon", PROGRAM)
-        self.assertEqual(program["images"], "1")
-        self.assertRegex(program["image"], r"^32x32 ")
-        self.assertEqual((setup["images"], setup["image"]), (program["images"], program["image"]))
+        # The first icon group of each, as Explorer shows a file's icon.
+        setup, program = (next(iter(resources(path)["icon_groups"].values())) for path in (SETUP, PROGRAM))
+        self.assertEqual(len(program), 1)
+        self.assertEqual((program[0]["width"], program[0]["height"]), (32, 32))
+        self.assertEqual(setup, program)
 
     def test_setup_asks_for_administrator_rights_and_its_first_page_says_why(self):
-        manifest = run_output(wine(PROBE, "manifest", SETUP))
+        manifest = resources(SETUP)["manifest"]
         self.assertIn('<requestedExecutionLevel level="requireAdministrator" uiAccess="false"/>', manifest)
         setup = subprocess.Popen(["wine", SETUP], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
@@ -218,7 +228,7 @@ class SetupProgram(unittest.TestCase):
         return texts if status == 0 and any("Setup puts arrays" in text for text in texts) else None
 
     def test_setup_carries_the_version_information(self):
-        info = probe("version", SETUP)
+        info = resources(SETUP)["version"]
         self.assertEqual(info["fixed_file_version"], VERSION + ".0")
         self.assertEqual(info["fixed_product_version"], VERSION + ".0")
         self.assertEqual({key: info.get(key) for key in ["ProductName", "ProductVersion", "FileVersion",
