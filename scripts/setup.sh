@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config python3
   libgtest-dev libbenchmark-dev
   libfltk1.3-dev libx11-dev libxi-dev libxtst-dev libxft-dev libfontconfig-dev libncurses-dev
   fonts-dejavu-core locales desktop-file-utils dpkg-dev nsis
