@@ -6,7 +6,7 @@
 
 namespace xdrive {
 
-// An Xvfb of its own on a free display number (Xvfb picks it and reports it), ended with the
+// An Xvfb of its own on a free display number of this process's own block, ended with the
 // object. Kill() ends it early, as a crashed server would.
 class XServerProcess {
  public:
