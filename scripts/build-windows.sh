@@ -3,7 +3,7 @@
 # its icon, version information and manifest, that runs on Windows 7 to 11 as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh windows
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target arrays
 mkdir -p dist

@@ -3,7 +3,7 @@
 # Remove it again with: apt-get remove arrays
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh run
 # The program alone: building the package needs neither the tests nor the benchmarks.
 cmake --preset package >/dev/null
 cmake --build --preset package

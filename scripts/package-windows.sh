@@ -4,7 +4,7 @@
 # the portable form (arrays.exe and a short text). Both hold the same arrays.exe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh windows
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target windows_downloads
 mkdir -p dist

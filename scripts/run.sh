@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the program and starts it: in a window when a display is reachable.
+# Builds the program alone (no tests, no benchmarks: the build the Debian package is made of) and
+# starts it: in a window when a display is reachable, else in the terminal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target arrays
-exec build/app/arrays
+scripts/setup.sh run
+cmake --preset package >/dev/null
+cmake --build --preset package --target arrays
+exec build-package/app/arrays

@@ -1,37 +1,68 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing need, when it is missing.
-# Safe to run again: packages already present are left alone.
+# Installs the Debian packages (and locales) that a command of this project needs, when they are
+# missing. Packages already present are left alone, so it is safe to run again.
+#
+# Usage: scripts/setup.sh [GROUP...]   (no group: tests, which is everything)
+#   run      build and run the program, and make its Debian package: the compiler, CMake,
+#            Ninja, FLTK, ncurses, fonts
+#   windows  build, package and run the Windows program: run's build tools, the 32-bit mingw-w64
+#            cross compiler, NSIS and Wine (with dpkg's i386 architecture, for wine32)
+#   tests    everything: both of the above, and what the tests and benchmarks drive the
+#            program with (Xvfb, tmux, xdotool, valgrind, strace, locales, ...)
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config python3
-  libgtest-dev libbenchmark-dev
-  libfltk1.3-dev libx11-dev libxi-dev libxtst-dev libxft-dev libfontconfig-dev libncurses-dev
-  fonts-dejavu-core locales desktop-file-utils dpkg-dev nsis
-  xvfb xdotool xclip x11-utils twm xfonts-base imagemagick tmux valgrind strace
-  g++-multilib g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+run_packages=(
+  cmake ninja-build g++ pkg-config dpkg-dev
+  libfltk1.3-dev libx11-dev libxi-dev libxft-dev libfontconfig-dev libncurses-dev
+  fonts-dejavu-core
+)
+# The cross build also makes its own GoogleTest from Debian's sources, and the host tools it
+# needs (icon encoders, the X test driver) with the host compiler.
+windows_packages=(
+  "${run_packages[@]}" libgtest-dev libxtst-dev python3
+  g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev nsis
   wine wine32:i386 fonts-wine
 )
+tests_packages=(
+  "${windows_packages[@]}" libbenchmark-dev
+  locales desktop-file-utils
+  xvfb xdotool xclip x11-utils twm xfonts-base imagemagick tmux valgrind strace g++-multilib
+)
 # The locales the keyboard tests run the program in, besides C and C.UTF-8 (always there).
-locales=(en_US.UTF-8 de_DE.UTF-8 ru_RU.UTF-8 ja_JP.UTF-8 de_DE.ISO-8859-1)
+tests_locales=(en_US.UTF-8 de_DE.UTF-8 ru_RU.UTF-8 ja_JP.UTF-8 de_DE.ISO-8859-1)
+
+[ $# -eq 0 ] && set -- tests
+wanted=() wanted_locales=()
+for group in "$@"; do
+  case $group in
+    run) wanted+=("${run_packages[@]}") ;;
+    windows) wanted+=("${windows_packages[@]}") ;;
+    tests) wanted+=("${tests_packages[@]}"); wanted_locales+=("${tests_locales[@]}") ;;
+    *) echo "setup: unknown group \"$group\" (the groups are run, windows and tests)" >&2; exit 2 ;;
+  esac
+done
 
 # wine32 is a package of the i386 architecture: dpkg must know that architecture before apt can
-# see it. Adding it is done once; a machine that has it already is left alone.
+# see it. Adding it is done once, and only for a group that has wine32.
 needs_i386=false
-dpkg --print-foreign-architectures | grep -qx i386 || needs_i386=true
+if printf '%s\n' "${wanted[@]}" | grep -q ':i386$'; then
+  dpkg --print-foreign-architectures | grep -qx i386 || needs_i386=true
+fi
 
 missing=()
-for package in "${packages[@]}"; do
+for package in $(printf '%s\n' "${wanted[@]}" | sort -u); do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
   [ "$status" = installed ] || missing+=("$package")
 done
 # `locale -a` names them in lower case without punctuation in the codeset: de_DE.iso88591.
 normalised() { local name=$1; local codeset=${name#*.}; codeset=${codeset,,}; echo "${name%%.*}.${codeset//-/}"; }
 missing_locales=()
-if command -v locale >/dev/null 2>&1; then installed_locales=$(locale -a 2>/dev/null); else installed_locales=; fi
-for name in "${locales[@]}"; do
-  grep -qx "$(normalised "$name")" <<<"$installed_locales" || missing_locales+=("$name")
-done
+if [ ${#wanted_locales[@]} -gt 0 ]; then
+  if command -v locale >/dev/null 2>&1; then installed_locales=$(locale -a 2>/dev/null); else installed_locales=; fi
+  for name in "${wanted_locales[@]}"; do
+    grep -qx "$(normalised "$name")" <<<"$installed_locales" || missing_locales+=("$name")
+  done
+fi
 [ ${#missing[@]} -eq 0 ] && [ ${#missing_locales[@]} -eq 0 ] && ! $needs_i386 && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
