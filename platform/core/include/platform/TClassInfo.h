@@ -77,7 +77,6 @@ class TClassInfo {
              std::span<const PropertyInfo> properties, std::span<const PublishedMember> members);
 
   const char* Name() const noexcept { return name_; }
-  const TClassInfo* Parent() const noexcept { return parent_; }
   // How to create one with an owner; nullptr for classes a description cannot create.
   ComponentFactory Factory() const noexcept { return factory_; }
   bool InheritsFrom(const TClassInfo& ancestor) const noexcept;
