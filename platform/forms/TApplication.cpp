@@ -64,7 +64,7 @@ void TApplication::Initialize() {
   platform::InstallOutOfMemoryHandler();
   if (backend_) return;
   platform::ApplicationIdentity identity{std::string(title_.View()), WindowClassOf(title_),
-                                         platform::DecodeXpm(platform::FindResource("MAINICON"))};
+                                         platform::DecodeXpm(platform::FindEmbeddedResource("MAINICON"))};
   backend_ = platform::ConnectBackend(identity);
 }
 
