@@ -10,7 +10,7 @@ import unittest
 
 from harness.programs import X_CLOSE
 from harness.waiting import wait_until
-from wineharness import ARRAYS_EXE, FAULT_APP, FAULT_FORM, WineDesktop, WineProgram, settle
+from harness.wine import ARRAYS_EXE, FAULT_APP, FAULT_FORM, WineDesktop, WineProgram, settle
 
 ONE_D = "tablica:\n0 1 2 3 4 "
 TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"

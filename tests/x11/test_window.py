@@ -55,7 +55,7 @@ class Commands(ProgramTest):
         first = program.wait_message()
         program.click("Button2")
         program.click("Button1")
-        # Keys typed there go to the message (see test_environments.KeyboardFocus); Tab moves
+        # Keys typed there go to the message (see test_hostile_environments.KeyboardFocus); Tab moves
         # nothing in it, nor in the main window.
         self.server.run("xdotool", "mousemove", "--window", str(program.main), "200", "200")
         self.server.key("Tab")

@@ -6,7 +6,7 @@ import subprocess
 import sys
 import time
 
-from wineharness import WineDesktop, WineProgram
+from harness.wine import WineDesktop, WineProgram
 
 
 def crop(desktop, path, x, y, w, h):

@@ -2,7 +2,7 @@
 the environment; run by hand from the source tree, the build folder `build/` is assumed."""
 import os
 
-SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 BUILD_DIR = os.environ.get("ARRAYS_BUILD_DIR", os.path.join(SOURCE_DIR, "build"))
 
 ARRAYS = os.environ.get("ARRAYS_BIN", os.path.join(BUILD_DIR, "app", "arrays"))
@@ -18,4 +18,4 @@ BACKEND_BUILD_DIR = os.environ.get("ARRAYS_BACKEND_BUILD_DIR", os.path.join(BUIL
 
 # The window descriptions the programs are built with.
 UNIT1_DESCRIPTION = os.path.join(SOURCE_DIR, "app", "Unit1.desc")
-FAULT_DESCRIPTION = os.path.join(SOURCE_DIR, "tests", "gui", "FaultForm.desc")
+FAULT_DESCRIPTION = os.path.join(SOURCE_DIR, "tests", "support", "programs", "FaultForm.desc")

@@ -23,8 +23,7 @@ import zipfile
 
 from harness.waiting import wait_until
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows"))
-from wineharness import WineDesktop, WineProgram  # noqa: E402  (after the path above)
+from harness.wine import WineDesktop, WineProgram
 
 SETUP = os.environ.get("ARRAYS_SETUP", "")
 ZIP = os.environ.get("ARRAYS_ZIP", "")
