@@ -9,11 +9,10 @@ import time
 import unittest
 
 from harness.programs import X_CLOSE
+from harness.texts import ONE_D, TWO_D
 from harness.waiting import wait_until
 from harness.wine import ARRAYS_EXE, FAULT_APP, FAULT_FORM, WineDesktop, WineProgram, settle
 
-ONE_D = "tablica:\n0 1 2 3 4 "
-TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
 WS_TABSTOP = 0x00010000
 WS_OVERLAPPEDWINDOW = 0x00CF0000  # caption, system menu, sizing frame, minimise and maximise boxes
 WS_VSCROLL = 0x00200000

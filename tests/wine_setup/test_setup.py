@@ -21,8 +21,8 @@ import tempfile
 import unittest
 import zipfile
 
+from harness.texts import ONE_D
 from harness.waiting import wait_until
-
 from harness.wine import WineDesktop, WineProgram
 
 SETUP = os.environ.get("ARRAYS_SETUP", "")
@@ -330,7 +330,7 @@ class SilentInstall(unittest.TestCase):
         self.addCleanup(program.kill)
         self.assertEqual(program_behind("Form1"), self.folder + "\\arrays.exe")
         program.click("Button1")
-        self.assertEqual(program.take_messages(3), ["tablica:\n0 1 2 3 4 "] * 3)
+        self.assertEqual(program.take_messages(3), [ONE_D] * 3)
         program.assert_no_message(settle=0.8)
         self.assertEqual(program.close(), 0)
 

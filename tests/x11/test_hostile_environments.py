@@ -13,13 +13,12 @@ import unittest
 
 from harness.layout import UNIT1
 from harness.programs import ARRAYS, BACKEND_BUILD_DIR, BACKEND_INSTALL_DIR, BUILD_DIR, X_CLOSE
+from harness.texts import ONE_D, TWO_D
 from harness.tmux import Terminal
 from harness.waiting import wait_until
 from harness.x11 import Program, XServer
 
 X_DESTROY = os.environ.get("X_DESTROY", os.path.join(BUILD_DIR, "tests", "x_destroy"))
-ONE_D = "tablica:\n0 1 2 3 4 "
-TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
 
 
 def attach(server, process, main_title="Form1", title="arrays"):

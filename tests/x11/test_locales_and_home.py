@@ -9,11 +9,10 @@ import time
 import unittest
 
 from harness.programs import ARRAYS
+from harness.texts import ONE_D, TWO_D
 from harness.waiting import wait_until
 from harness.x11 import Program, XServer
 
-ONE_D = "tablica:\n0 1 2 3 4 "
-TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
 
 LOCALES = ["C", "C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "ru_RU.UTF-8", "ja_JP.UTF-8", "de_DE.ISO-8859-1"]
 

@@ -9,11 +9,10 @@ import unittest
 
 from harness.layout import FAULT_FORM
 from harness.programs import ALLOC_PROBE, ARRAYS, BACKEND_BUILD_DIR, BACKEND_INSTALL_DIR, FAULT_APP, X_CLOSE
+from harness.texts import ONE_D, TWO_D
 from harness.waiting import wait_until
 from harness.x11 import Program, XServer
 
-ONE_D = "tablica:\n0 1 2 3 4 "
-TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
 
 
 class ProgramTest(unittest.TestCase):

@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "MessageTexts.h"
+
 TEST(AnsiString, AppendsEveryKindOfPieceInOrder) {
   AnsiString text = "tablica:\n";
   text += AnsiString("0");
   text += " ";
   text += '1';
   const AnsiString joined = text + AnsiString(" 2") + " 3" + ' ' + ("4" + AnsiString(" "));
-  EXPECT_STREQ(joined.c_str(), "tablica:\n0 1 2 3 4 ");
+  EXPECT_STREQ(joined.c_str(), kOneDimensionalText);
   EXPECT_EQ(joined.Length(), 19);
   EXPECT_STREQ(text.c_str(), "tablica:\n0 1") << "operator+ must not change its left side";
 }

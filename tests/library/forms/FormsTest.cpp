@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "MessageTexts.h"
 #include "RecordingBackend.h"
 #include "Unit1.h"
 #include "platform/FloatToStr.h"
@@ -18,8 +19,8 @@ namespace {
 using platform::MessageKind;
 using platform::RecordingBackend;
 
-const std::string kOneD = "tablica:\n0 1 2 3 4 ";
-const std::string kTwoD = "tablica:\n0 1 2 \n1 2 3 \n";
+const std::string kOneD = kOneDimensionalText;
+const std::string kTwoD = kTwoDimensionalText;
 
 // Each test gets an application of its own in place of the program's, as a new run would.
 class FormsTest : public ::testing::Test {
