@@ -1,4 +1,4 @@
-#include "platform/seam/FormLayout.h"
+#include "FormLayout.h"
 
 #include <algorithm>
 #include <cstdlib>

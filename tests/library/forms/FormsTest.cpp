@@ -12,7 +12,7 @@
 #include "platform/FloatToStr.h"
 #include "platform/TApplication.h"
 #include "platform/WindowDescription.h"
-#include "platform/seam/FormLayout.h"
+#include "FormLayout.h"
 
 namespace {
 

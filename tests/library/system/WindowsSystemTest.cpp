@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/seam/Backend.h"
+#include "platform/seam/System.h"
 
 namespace {
 

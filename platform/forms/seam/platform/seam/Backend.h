@@ -58,18 +58,4 @@ class Backend {
   virtual void LeaveScreen() noexcept {}
 };
 
-// What the operating system tells the program, and the backend for this run. One library per
-// system defines these (and a test defines its own).
-
-// Puts the process in the state the program runs in (the user's locale, among others). Called
-// once, before anything else below.
-void PrepareProcess();
-// The running program's file name, without its folder.
-std::string ProgramFileName();
-// The decimal separator of the user's locale.
-std::string UserDecimalSeparator();
-// The backend for this run, told who the program is. Raises an Exception saying why when
-// there is none to be had.
-std::unique_ptr<Backend> ConnectBackend(const ApplicationIdentity& identity);
-
 }  // namespace platform
