@@ -3,7 +3,7 @@
 # - a fresh Wine prefix inside the build tree (BUILD-DIR/wine/prefix), made by wineboot with the
 #   .NET runtime, the HTML engine and the menu builder disabled, so nothing is downloaded and
 #   nothing lands in the desktop's menus;
-# - its own Xvfb on a free display number;
+# - its own Xvfb on a free display number, 1280 by 1024 pixels, or ARRAYS_WINE_SCREEN (WIDTHxHEIGHT);
 # - one persistent wineserver for the whole run, started before COMMAND and stopped after it:
 #   a server started by the first test would inherit that test's output pipe and keep CTest
 #   waiting for seconds after every test;
@@ -57,7 +57,9 @@ rm -rf "$session"
 mkdir -p "$WINEPREFIX"
 
 # Xvfb writes its display number to the descriptor once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$session/display" \
+screen=${ARRAYS_WINE_SCREEN:-1280x1024}
+[[ $screen =~ ^[0-9]+x[0-9]+$ ]] || fail "ARRAYS_WINE_SCREEN is \"$screen\", not WIDTHxHEIGHT (640x480)"
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$session/display" \
   >"$session/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do
