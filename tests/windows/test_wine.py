@@ -312,16 +312,17 @@ class Densities(WineTest):
 
     def test_the_window_its_buttons_and_their_captions_scale_with_the_density(self):
         for dpi in (96, 120, 144, 192, 288, 480):
-            with self.subTest(dpi=dpi):
-                main, fonts = self.window_at(dpi)
-                wx, wy, ww, wh = self.desktop.inspect()["work_area"]
-                x, y, w, h = main["window"]
+            main, fonts = self.window_at(dpi)
+            wx, wy, ww, wh = self.desktop.inspect()["work_area"]
+            x, y, w, h = main["window"]
+            with self.subTest(dpi=dpi, part="window"):
                 self.assertEqual((w, h), (min(scaled(435, dpi), ww), min(scaled(300, dpi), wh)),
                                  "the description's size, the frame included, no larger than the work area")
                 self.assertTrue(wx <= x and wy <= y and x + w <= wx + ww and y + h <= wy + wh, main["window"])
                 self.assertEqual([c["rect"] for c in main["children"]],
                                  [[scaled(left, dpi), scaled(16, dpi), scaled(75, dpi), scaled(25, dpi)]
                                   for left in (32, 120)])
+            with self.subTest(dpi=dpi, part="captions"):
                 self.assertEqual([text for text, _ in fonts], ["Button1", "Button2"])
                 for text, font in fonts:
                     self.assertTrue(font["has_font"], f"{text} has the description's font")
