@@ -514,6 +514,50 @@ class CustomFolderWithParents(unittest.TestCase):
                 self.assertEqual(entry_values(after), {})
 
 
+class SetupByItsPages(unittest.TestCase):
+    """Setup as a user goes through it: Next, Install, and Finish with "Run arrays" ticked, which
+    starts the installed program."""
+
+    def test_the_finish_page_runs_the_installed_program(self):
+        need_session()
+        program_files, _ = folders()
+        desktop = WineDesktop()
+        setup = subprocess.Popen(["wine", SETUP], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(setup.wait, 30)
+        self.addCleanup(wine, "taskkill", "/f", "/im", os.path.basename(SETUP))
+        self.addCleanup(wine, "taskkill", "/f", "/im", "arrays.exe")
+        for mark in ["Setup puts arrays",          # the welcome page: Return is Next
+                     "Choose Install Location"]:   # the folder page: Return is Install
+            wait_until(lambda: self._page_with(mark), timeout=30, what=f"the page with {mark!r}")
+            self._press_return(desktop)
+            wait_until(lambda: not self._page_with(mark), timeout=30, what=f"the page after the one with {mark!r}")
+        finish = wait_until(lambda: self._page_with("arrays is installed"), timeout=60, what="the finish page")
+        self.assertIn("Run arrays", [text.replace("&", "") for text in finish])
+        self._press_return(desktop)  # Finish, "Run arrays" ticked as it comes
+        shown = wait_until(lambda: program_behind("Form1"), timeout=30, what="the installed program's window")
+        self.assertEqual(shown, program_files + "\\arrays\\arrays.exe")
+
+    # Setup's caption: "arrays Setup" on the first and last pages, with a space after it between.
+    CAPTIONS = ("arrays Setup", "arrays Setup ")
+
+    @classmethod
+    def _page_with(cls, mark):
+        for caption in cls.CAPTIONS:
+            status, output = wine(PROBE, "texts", caption)
+            texts = [line[len("text="):] for line in output.splitlines() if line.startswith("text=")]
+            if status == 0 and any(mark in text for text in texts):
+                return texts
+        return None
+
+    @classmethod
+    def _press_return(cls, desktop):
+        [window] = wait_until(lambda: [w for caption in cls.CAPTIONS for w in desktop.windows(caption)],
+                              what="setup's window")
+        desktop.point_at(window)
+        desktop.key("Return")
+
+
 def windows_path_of(path):
     status, output = run("winepath", "-w", path)
     if status != 0:
