@@ -3,7 +3,7 @@
 // process that made it, so the font a control draws with is read where it lives. Asked with
 // the registered message "wininspect font query" sent to a control (wParam: the window to
 // answer to), it answers that window with WM_COPYDATA: the face and the sizes of the font the
-// control draws with, as Windows realised it.
+// control draws with, as Windows realised it, and the advance of each printable ASCII character.
 #include <windows.h>
 
 #include "FontFacts.h"
@@ -23,7 +23,9 @@ void Answer(HWND control, HWND reply) {
     GetTextMetricsW(dc, &metrics);
     facts.cell_height = metrics.tmHeight;
     facts.character_height = metrics.tmHeight - metrics.tmInternalLeading;
+    facts.external_leading = metrics.tmExternalLeading;
     facts.pitch_and_family = metrics.tmPitchAndFamily;
+    GetCharWidth32W(dc, kFirstPrintable, kLastPrintable, facts.advances);
     if (previous != nullptr) SelectObject(dc, previous);
     ReleaseDC(control, dc);
   }

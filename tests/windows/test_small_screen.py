@@ -9,6 +9,25 @@ from test_wine import WineTest, scaled
 from wineharness import FAULT_APP, WineProgram, settle
 
 
+def wrap(text, width, advance):
+    """`text` (one line) broken greedily at `width`: after the last space that fits, else
+    between characters, as a message breaks its lines."""
+    lines = []
+    while text:
+        fit, used = 0, 0
+        while fit < len(text) and used + advance(text[fit]) <= width:
+            used += advance(text[fit])
+            fit += 1
+        if fit == len(text):
+            lines.append(text)
+            break
+        space = text.rfind(" ", 0, fit)
+        take = space + 1 if space > 0 else max(fit, 1)
+        lines.append(text[:take])
+        text = text[take:]
+    return lines
+
+
 def inside(rect, area):
     x, y, w, h = rect
     ax, ay, aw, ah = area
@@ -65,6 +84,18 @@ class SmallScreen(WineTest):
                 self.assertGreaterEqual(margins, scaled(24, dpi, 96), message["window"])
                 self.assertLessEqual(margins, scaled(24 + 10, dpi, 96),
                                      f"{message['window']}: the lines break well before the screen's edge")
+                # Where the lines break: the text control is as tall as the lines the text makes
+                # when broken at its width, in the message's font (OK's, read inside the program).
+                [text] = [inner for child in message["children"] for inner in child["grandchildren"]]
+                [window] = [w for w in self.desktop.fonts("fault_app message") if w["hwnd"] == message["hwnd"]]
+                [font] = [c["font"] for c in window["controls"] if c["text"] == "OK"]
+                advance = lambda c: font["advances"][ord(c) - ord(" ")]  # noqa: E731
+                lines = wrap(f"wide: {word} end", text["rect"][2] - 1, advance)
+                self.assertEqual(lines[0], "wide: ", "the word starts a line of its own")
+                self.assertEqual(text["rect"][3], len(lines) * (font["cell_height"] + font["external_leading"]),
+                                 f"{text['rect']}: not the {len(lines)} lines the text makes at its width")
+                self.assertEqual(max(sum(map(advance, line)) for line in lines) + 1, text["rect"][2],
+                                 "the text is as wide as its widest line")
                 self.assertEqual(program.read_message(shown), f"wide: {word} end")
                 program.dismiss(shown)
                 program.kill()

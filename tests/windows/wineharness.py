@@ -50,7 +50,8 @@ class WineDesktop(XDisplay):
     def fonts(self, window_class):
         """The font of every control of each visible window of `window_class`, as Windows
         realised it inside the program: [{"hwnd", "controls": [{"class", "text", "font":
-        {"face", "character_height", "cell_height", "outline", "has_font"}}]}]."""
+        {"face", "character_height", "cell_height", "external_leading", "outline", "has_font",
+        "advances": of " " to "~"}}]}]."""
         return json.loads(self.wine(WININSPECT, "fonts", window_class))
 
     def windows_clipboard(self):

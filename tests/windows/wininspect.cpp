@@ -343,8 +343,12 @@ std::string FontOf(HWND control, HWND reply, UINT query) {
   SendMessageTimeoutW(control, query, reinterpret_cast<WPARAM>(reply), 0, SMTO_ABORTIFHUNG, 5000, &ignored);
   if (!g_answered) return "null";
   const bool outline = (g_answer.pitch_and_family & (TMPF_VECTOR | TMPF_TRUETYPE)) != 0;
+  std::string advances;
+  for (const INT advance : g_answer.advances) advances += (advances.empty() ? "" : ", ") + std::to_string(advance);
   return "{\"face\": " + Quote(g_answer.face) + ", \"cell_height\": " + std::to_string(g_answer.cell_height) +
          ", \"character_height\": " + std::to_string(g_answer.character_height) +
+         ", \"external_leading\": " + std::to_string(g_answer.external_leading) +
+         ", \"advances\": [" + advances + "]" +
          ", \"outline\": " + (outline ? "true" : "false") + ", \"has_font\": " + (g_answer.has_font ? "true" : "false") + "}";
 }
 
