@@ -169,12 +169,14 @@ Function un.onInit
       ${IfNotThen} ${FileExists} "$INSTDIR\uninstall.exe" ${|} ${ExitDo} ${|}
       IntOp $3 $3 + 1
       ${If} $3 > 300
+        ; Still held: it goes, and the folder with it, when Windows next starts.
         Delete /REBOOTOK "$INSTDIR\uninstall.exe"
+        RMDir /REBOOTOK "$INSTDIR"
         ${ExitDo}
       ${EndIf}
       Sleep 100
     ${Loop}
-    RMDir /REBOOTOK "$INSTDIR"
+    RMDir "$INSTDIR"  ; only once it is empty: a file of the user's keeps it
     !insertmacro REMOVE_MADE_PARENTS
     !insertmacro DELETE_OWN_COPY
     SetErrorLevel 0
