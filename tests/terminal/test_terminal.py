@@ -9,7 +9,7 @@ from harness.tmux import Terminal
 from harness.waiting import wait_until
 
 ONE_D = ["tablica:", "0 1 2 3 4"]
-TWO_D = ["tablica:", "0 1 2", "1 2 3", ""]
+TWO_D = ["tablica:", "0 1 2", "1 2 3"]  # the text's last line break adds no empty line
 TWO_D_TEXT = texts.TWO_D  # as the program wrote it, copied whole
 
 # Every signal whose default action ends the process, and whether that action dumps core.

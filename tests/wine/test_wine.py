@@ -18,6 +18,14 @@ WS_OVERLAPPEDWINDOW = 0x00CF0000  # caption, system menu, sizing frame, minimise
 WS_VSCROLL = 0x00200000
 SS_ICON = 0x3
 SS_TYPEMASK = 0x1F
+BS_TYPEMASK = 0xF
+BS_DEFPUSHBUTTON = 0x1
+UISF_HIDEFOCUS = 0x1
+
+
+def scaled(value, dpi, design=120):
+    """value * dpi / design, rounded half away from zero, as the library scales sizes."""
+    return (value * dpi + design // 2) // design
 
 
 def crlf(text):
@@ -232,8 +240,12 @@ class Window(WineTest):
         self.assertEqual(main["text"], "Form1")
         self.assertEqual(main["style"] & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW,
                          "resizable, minimisable and maximisable, with a close box")
-        self.assertEqual(main["window"][:2], [200, 123], "the window's corner at the form's Left and Top")
-        self.assertEqual(main["client"][2:], [435, 300], "the client area, at 120 pixels per inch")
+        self.assertEqual(main["window"], [200, 123, 435, 300],
+                         "the whole window, frame included, at the form's Left and Top, at 120 pixels per inch")
+        wx, wy, ww, wh = main["window"]
+        cx, cy, cw, ch = main["client"]
+        self.assertTrue(wx < cx and wy < cy and cx + cw < wx + ww and cy + ch < wy + wh,
+                        f"the client area {main['client']} is what the frame leaves of the window")
         # Wine's X window is the whole window, where Windows puts it.
         self.assertEqual(list(self.desktop.geometry(program.main)), main["window"])
         self.assertEqual([(c["class"].lower(), c["text"], c["rect"]) for c in main["children"]],
@@ -269,8 +281,7 @@ class WindowAt96(WineTest):
     def test_sizes_follow_the_screen_density(self):
         program = self.start()
         main = program.main_window()
-        self.assertEqual(main["window"][:2], [200, 123])
-        self.assertEqual(main["client"][2:], [348, 240])
+        self.assertEqual(main["window"], [200, 123, 348, 240], "the whole window, frame included")
         self.assertEqual([c["rect"] for c in main["children"]], [[26, 13, 60, 20], [96, 13, 60, 20]])
         # Button2 at (96, 13), 60 by 20: both corners inside, just outside nothing.
         program.click(95, 22)
@@ -279,6 +290,98 @@ class WindowAt96(WineTest):
         self.take(program, 1)
         program.click(155, 32)
         self.take(program, 1)
+
+
+class Densities(WineTest):
+    """The main window at densities from 96 to 480 pixels per inch: the window as a whole, its
+    buttons and their captions scale from the description's 120; a broken setting counts as 96."""
+
+    def window_at(self, dpi):
+        """The main window of a program started at `dpi`, and its buttons' fonts; the program is
+        ended again."""
+        self.desktop.set_pixels_per_inch(dpi)
+        program = self.start()
+        try:
+            main = program.main_window()
+            [window] = [w for w in self.desktop.fonts("arrays") if w["hwnd"] == main["hwnd"]]
+            return main, [(c["text"], c["font"]) for c in window["controls"]]
+        finally:
+            program.kill()
+            wait_until(lambda: not self.desktop.windows_of_class("arrays"), what="the program's window to go")
+
+    def test_the_window_its_buttons_and_their_captions_scale_with_the_density(self):
+        for dpi in (96, 120, 144, 192, 288, 480):
+            main, fonts = self.window_at(dpi)
+            wx, wy, ww, wh = self.desktop.inspect()["work_area"]
+            x, y, w, h = main["window"]
+            with self.subTest(dpi=dpi, part="window"):
+                self.assertEqual((w, h), (min(scaled(435, dpi), ww), min(scaled(300, dpi), wh)),
+                                 "the description's size, the frame included, no larger than the work area")
+                self.assertTrue(wx <= x and wy <= y and x + w <= wx + ww and y + h <= wy + wh, main["window"])
+                self.assertEqual([c["rect"] for c in main["children"]],
+                                 [[scaled(left, dpi), scaled(16, dpi), scaled(75, dpi), scaled(25, dpi)]
+                                  for left in (32, 120)])
+            with self.subTest(dpi=dpi, part="captions"):
+                self.assertEqual([text for text, _ in fonts], ["Button1", "Button2"])
+                for text, font in fonts:
+                    self.assertTrue(font["has_font"], f"{text} has the description's font")
+                    self.assertEqual(font["character_height"], scaled(13, dpi),
+                                     f"{text}'s captions are the description's 13 pixels at 120, scaled: {font}")
+                    self.assertTrue(font["face"] == "MS Sans Serif" or font["outline"],
+                                    f"{text}: the face named, or an outline face in its stead: {font}")
+
+    def test_a_density_outside_72_to_480_counts_as_96(self):
+        for dpi in (1, 0xFFFFFFFF):
+            with self.subTest(dpi=dpi):
+                main, fonts = self.window_at(dpi)
+                self.assertEqual(main["window"], [200, 123, 348, 240])
+                self.assertEqual([c["rect"] for c in main["children"]], [[26, 13, 60, 20], [96, 13, 60, 20]])
+                self.assertEqual([font["character_height"] for _, font in fonts], [10, 10])
+
+
+class Message(WineTest):
+    def text_control(self, program):
+        [message] = wait_until(lambda: program.message_windows(), what="a message window")
+        [text] = [inner for child in message["children"] for inner in child["grandchildren"]]
+        return message, text
+
+    def test_a_trailing_line_break_adds_no_line_and_the_text_stays_exact(self):
+        program = self.start()
+        program.click(69, 28)
+        _, two_lines = self.text_control(program)  # "tablica:\n0 1 2 3 4 "
+        self.assertEqual(self.take(program, 3), [ONE_D] * 3)
+        program.click(157, 28)
+        message, three_lines = self.text_control(program)  # "tablica:\n0 1 2 \n1 2 3 \n"
+        line = two_lines["rect"][3] / 2
+        self.assertEqual(three_lines["rect"][3], 3 * line, "three lines, no empty fourth one")
+        [ok] = [c for c in message["children"] if c["class"].lower() == "button"]
+        [pane] = [c for c in message["children"] if c["grandchildren"]]
+        self.assertLess(ok["rect"][1] - (pane["rect"][1] + pane["rect"][3]), line, "no blank line's gap above OK")
+        self.assertEqual(self.take(program, 1), [TWO_D], "the copied text still ends in its line break")
+
+    def test_ok_has_the_focus_and_shows_it_as_a_default_button(self):
+        # Wine's settings show keyboard cues (UserPreferencesMask), so OK's focus rectangle
+        # shows from the start; Tab leaves the focus where it is.
+        program = self.start()
+        program.click(69, 28)
+        message, _ = self.text_control(program)
+        ok = self.ok_of(program)
+        self.assertEqual(ok["style"] & BS_TYPEMASK, BS_DEFPUSHBUTTON, "OK is drawn as the default button")
+        wait_until(lambda: program.message_windows()[0]["focus"] == ok["hwnd"], what="the focus on OK")
+        self.assertFalse(self.ok_of(program)["uistate"] & UISF_HIDEFOCUS, "OK's focus rectangle shows")
+        self.desktop.point_at(program.x_window_of(message))
+        self.desktop.key("Tab")
+        settle()
+        self.assertEqual(program.message_windows()[0]["focus"], ok["hwnd"], "Tab leaves the focus on OK")
+        self.assertFalse(self.ok_of(program)["uistate"] & UISF_HIDEFOCUS, "OK's focus rectangle shows")
+        self.desktop.key("Return")
+        self.assertEqual(self.take(program, 2), [ONE_D] * 2)
+
+    @staticmethod
+    def ok_of(program):
+        [message] = program.message_windows()
+        [ok] = [c for c in message["children"] if c["class"].lower() == "button"]
+        return ok
 
 
 class Faults(WineTest):
@@ -356,6 +459,8 @@ class TheFile(WineTest):
         self.assertEqual(version["ProductVersion"], os.environ["ARRAYS_VERSION"])
         self.assertEqual(version["FileVersion"], os.environ["ARRAYS_VERSION"])
         self.assertEqual(version["OriginalFilename"], "arrays.exe")
+        self.assertEqual(version["CompanyName"], "arrays developers")
+        self.assertEqual(version["LegalCopyright"], "© arrays developers", "as setup's version information says")
         manifest = resources["manifest"]
         for needed in ['name="Microsoft.Windows.Common-Controls" version="6.0.0.0"',
                        ">true/pm</dpiAware>", ">PerMonitorV2, PerMonitor</dpiAwareness>",

@@ -244,8 +244,12 @@ class SetupProgram(unittest.TestCase):
         self.addCleanup(setup.wait, 30)
         self.addCleanup(wine, "taskkill", "/f", "/im", os.path.basename(SETUP))
         texts = wait_until(lambda: self._texts("arrays Setup"), timeout=30, what="the window 'arrays Setup'")
+        page = "\n".join(texts)
+        self.assertIn("Setup puts arrays into the Program Files folder and adds it to the Start menu and to the "
+                      "list of installed programs, from which it can be removed again. arrays is then there for "
+                      "every user of this computer.", page)
         self.assertIn("It asks for administrator rights for that reason alone: the Program Files folder "
-                      "belongs to the whole computer.", "\n".join(texts))
+                      "belongs to the whole computer.", page)
 
     @staticmethod
     def _texts(caption):
@@ -306,8 +310,8 @@ class SilentInstall(unittest.TestCase):
             "Publisher": PUBLISHER,
             "DisplayIcon": program + ",0",
             "InstallLocation": self.folder,
-            "UninstallString": f'"{uninstaller}"',
-            "QuietUninstallString": f'"{uninstaller}" /S',
+            "UninstallString": f'"{uninstaller}" _?={self.folder}',
+            "QuietUninstallString": f'"{uninstaller}" /S _?={self.folder}',
             "EstimatedSize": (sizes + 1023) // 1024,
             "NoModify": 1,
             "NoRepair": 1,
@@ -356,7 +360,7 @@ class SilentUninstall(unittest.TestCase):
         cls.restarted = Snapshot()
 
     def test_the_silent_uninstall_ends_with_status_0(self):
-        self.assertEqual(self.command, f'"{self.folder}\\uninstall.exe" /S')
+        self.assertEqual(self.command, f'"{self.folder}\\uninstall.exe" /S _?={self.folder}')
         self.assertEqual((self.status, self.output), (0, ""))
 
     def test_after_the_uninstall_nothing_setup_made_is_left_and_nothing_else_is_gone(self):
@@ -388,7 +392,7 @@ class UninstallKeepsWhatSetupDidNotMake(unittest.TestCase):
         installed = unix_path(folder)
         with open(os.path.join(installed, "notes.txt"), "w") as f:
             f.write("mine\n")
-        status, output = uninstall(f'"{folder}\\uninstall.exe" /S', folder)
+        status, output = uninstall(f'"{folder}\\uninstall.exe" /S _?={folder}', folder)
         self.assertEqual(status, 0, output)
         self.assertFalse(os.path.exists(unix_path(start_menu + "\\arrays.lnk")), "the shortcut is left")
         self.assertTrue(os.path.isdir(installed), "the folder that holds the user's file is gone")
@@ -396,6 +400,196 @@ class UninstallKeepsWhatSetupDidNotMake(unittest.TestCase):
         with open(os.path.join(installed, "notes.txt")) as f:
             self.assertEqual(f.read(), "mine\n")
         self.assertNotIn(UNINSTALL_KEY.lower(), read_registry("HKLM")[1])
+
+
+def installed_state():
+    """What an installation consists of, as a user and the list of programs see it."""
+    program_files, start_menu = folders()
+    folder = program_files + "\\arrays"
+    return {
+        "entry": UNINSTALL_KEY.lower() in read_registry("HKLM")[1],
+        "files": sorted(os.listdir(unix_path(folder))) if os.path.isdir(unix_path(folder)) else None,
+        "shortcut": os.path.exists(unix_path(start_menu + "\\arrays.lnk")),
+    }
+
+
+def entry_values(snapshot):
+    """The values of the uninstall entry in a snapshot (Wine's own housekeeping elsewhere in the
+    registry changes between any two snapshots)."""
+    return {key: value for key, value in snapshot.values.items() if key[0] == UNINSTALL_KEY.lower()}
+
+
+def quiet_uninstall_command():
+    values, _ = read_registry("HKLM")
+    return value_text(values[(UNINSTALL_KEY.lower(), '"QuietUninstallString"')])
+
+
+class WhileTheProgramRuns(unittest.TestCase):
+    """Setup and the uninstaller while the installed arrays.exe runs: they say so, change
+    nothing and, silently, end with status 32; once it is closed, the uninstall goes through."""
+
+    @classmethod
+    def setUpClass(cls):
+        need_session()
+        program_files, _ = folders()
+        cls.folder = program_files + "\\arrays"
+        status, output = wine(SETUP, "/S")
+        if status != 0:
+            raise AssertionError(f"setup /S failed with status {status}: {output}")
+
+    def start_installed_program(self):
+        program = WineProgram(WineDesktop(), exe=self.folder + "\\arrays.exe")
+        self.addCleanup(program.kill)
+        wait_until(lambda: program_behind("Form1"), timeout=30, what="the installed program's window")
+        return program
+
+    def test_silently_neither_setup_nor_the_uninstaller_touches_a_running_installation(self):
+        program = self.start_installed_program()
+        command = quiet_uninstall_command()
+        before = Snapshot()
+        for what, run_it in [("the uninstaller", lambda: uninstall(command, self.folder)),
+                             ("setup", lambda: wine(SETUP, "/S"))]:
+            with self.subTest(what):
+                status, output = run_it()
+                self.assertEqual((status, output), (32, ""), f"{what} while arrays.exe runs")
+                now = Snapshot()
+                self.assertEqual(now.files, before.files, f"the files after {what}")
+                self.assertEqual(entry_values(now), entry_values(before), f"the uninstall entry after {what}")
+        self.assertIsNone(program.process.poll(), "the program was not ended for it")
+        self.assertEqual(program.close(), 0)
+        status, output = uninstall(command, self.folder)
+        self.assertEqual((status, output), (0, ""))
+        self.assertEqual(installed_state(), {"entry": False, "files": None, "shortcut": False})
+
+    def test_run_interactively_each_says_that_arrays_is_running(self):
+        self.start_installed_program()
+        path = self.folder + "\\arrays.exe"
+        for caption, command in [("arrays Uninstall", f'"{self.folder}\\uninstall.exe" _?={self.folder}'),
+                                 ("arrays Setup", None)]:
+            with self.subTest(caption):
+                if command is None:
+                    started = subprocess.Popen(["wine", SETUP], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL)
+                else:
+                    started = subprocess.Popen(["wine", PROBE, "run", command], stdin=subprocess.DEVNULL,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                try:
+                    texts = wait_until(lambda: self._message(caption), timeout=30, what=f"the message of {caption!r}")
+                    self.assertIn(f"arrays is running ({path}). Close it, then click Retry.", texts)
+                    self.assertLessEqual({"Retry", "Cancel"}, {t.replace("&", "") for t in texts})
+                finally:
+                    for image in ("uninstall.exe", os.path.basename(SETUP)):
+                        wine("taskkill", "/f", "/im", image)
+                    started.wait(30)
+                self.assertEqual(installed_state(), {"entry": True, "files": ["arrays.exe", "uninstall.exe"],
+                                                     "shortcut": True})
+
+    @staticmethod
+    def _message(caption):
+        status, output = wine(PROBE, "texts", caption)
+        texts = [line[len("text="):] for line in output.splitlines() if line.startswith("text=")]
+        return texts if status == 0 and any("is running" in text for text in texts) else None
+
+
+class UninstallEndsWhenTheRemovalIsDone(unittest.TestCase):
+    """The list of installed programs refreshes when the process it started ends: by then the
+    entry, the program and the shortcut are gone, and the status is the removal's."""
+
+    def test_when_the_started_uninstaller_ends_the_installation_is_gone(self):
+        need_session()
+        status, output = wine(SETUP, "/S")
+        self.assertEqual(status, 0, output)
+        program_files, _ = folders()
+        folder = program_files + "\\arrays"
+        command = quiet_uninstall_command()
+        # As the list starts it, waiting for that process alone, and then reading the entry.
+        self.assertEqual(probe("listed", "arrays", command), {"status": "0", "listed": "0"},
+                         "the entry is still there when the uninstaller that was started has ended")
+        state = installed_state()
+        self.assertFalse(state["shortcut"], "the shortcut is still there when the started uninstaller has ended")
+        self.assertNotIn("arrays.exe", state["files"] or [])
+        # The uninstaller's own file goes once the process that ran from it has ended.
+        wait_until(lambda: not uninstaller_running(folder), timeout=60, what="the uninstaller's copy to end")
+        self.assertEqual(installed_state(), {"entry": False, "files": None, "shortcut": False})
+
+
+class CustomFolderWithParents(unittest.TestCase):
+    """A custom folder whose parents setup made: the uninstaller removes those that are empty,
+    and nothing else."""
+
+    def test_the_folders_setup_made_go_when_empty_and_a_folder_with_a_file_of_the_users_stays(self):
+        need_session()
+        parent = "C:\\Zażółć gęślą"
+        folder = parent + "\\漢字 arrays"
+        before = Snapshot()
+        for keep_a_file in (False, True):
+            with self.subTest(keep_a_file=keep_a_file):
+                # /D= is read from the command line as it is, unquoted and last.
+                status, output = wine(PROBE, "run", f'"{windows_path_of(SETUP)}" /S /D={folder}')
+                self.assertEqual(status, 0, output)
+                self.assertEqual(sorted(os.listdir(unix_path(folder))), ["arrays.exe", "uninstall.exe"])
+                if keep_a_file:
+                    with open(os.path.join(unix_path(parent), "notes.txt"), "w") as f:
+                        f.write("mine\n")
+                status, output = uninstall(quiet_uninstall_command(), folder)
+                self.assertEqual((status, output), (0, ""))
+                after = Snapshot()
+                left = [path for path in after.added_since(before)[0]
+                        if not (path.startswith("users/") and "/temp/" in path)]
+                self.assertEqual(left, ["zażółć gęślą", "zażółć gęślą/notes.txt"] if keep_a_file else [])
+                self.assertEqual(after.removed_since(before)[0], [], "files that were there before setup")
+                self.assertEqual(entry_values(after), {})
+
+
+class SetupByItsPages(unittest.TestCase):
+    """Setup as a user goes through it: Next, Install, and Finish with "Run arrays" ticked, which
+    starts the installed program."""
+
+    def test_the_finish_page_runs_the_installed_program(self):
+        need_session()
+        program_files, _ = folders()
+        desktop = WineDesktop()
+        setup = subprocess.Popen(["wine", SETUP], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(setup.wait, 30)
+        self.addCleanup(wine, "taskkill", "/f", "/im", os.path.basename(SETUP))
+        self.addCleanup(wine, "taskkill", "/f", "/im", "arrays.exe")
+        for mark in ["Setup puts arrays",          # the welcome page: Return is Next
+                     "Choose Install Location"]:   # the folder page: Return is Install
+            wait_until(lambda: self._page_with(mark), timeout=30, what=f"the page with {mark!r}")
+            self._press_return(desktop)
+            wait_until(lambda: not self._page_with(mark), timeout=30, what=f"the page after the one with {mark!r}")
+        finish = wait_until(lambda: self._page_with("arrays is installed"), timeout=60, what="the finish page")
+        self.assertIn("Run arrays", [text.replace("&", "") for text in finish])
+        self._press_return(desktop)  # Finish, "Run arrays" ticked as it comes
+        shown = wait_until(lambda: program_behind("Form1"), timeout=30, what="the installed program's window")
+        self.assertEqual(shown, program_files + "\\arrays\\arrays.exe")
+
+    # Setup's caption: "arrays Setup" on the first and last pages, with a space after it between.
+    CAPTIONS = ("arrays Setup", "arrays Setup ")
+
+    @classmethod
+    def _page_with(cls, mark):
+        for caption in cls.CAPTIONS:
+            status, output = wine(PROBE, "texts", caption)
+            texts = [line[len("text="):] for line in output.splitlines() if line.startswith("text=")]
+            if status == 0 and any(mark in text for text in texts):
+                return texts
+        return None
+
+    @classmethod
+    def _press_return(cls, desktop):
+        [window] = wait_until(lambda: [w for caption in cls.CAPTIONS for w in desktop.windows(caption)],
+                              what="setup's window")
+        desktop.point_at(window)
+        desktop.key("Return")
+
+
+def windows_path_of(path):
+    status, output = run("winepath", "-w", path)
+    if status != 0:
+        raise AssertionError(f"winepath cannot map {path}: {output.strip()}")
+    return output.strip()
 
 
 class PortableZip(unittest.TestCase):

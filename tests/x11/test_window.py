@@ -1,4 +1,5 @@
 """The program in a real window: its commands, its window, its keyboard and its failures."""
+import collections
 import os
 import re
 import shutil
@@ -13,6 +14,29 @@ from harness.texts import ONE_D, TWO_D
 from harness.waiting import wait_until
 from harness.x11 import Program, XServer
 
+
+
+def bands(server, window):
+    """The runs of rows of `window`'s picture that hold anything but its background (its most
+    common colour): lines of text, and the OK button last. [(first row, last row)]."""
+    picture = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=server.env, capture_output=True,
+                             timeout=20, check=True).stdout
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", picture)
+    width, height = int(header.group(1)), int(header.group(2))
+    pixels = picture[header.end():]
+    row_bytes = 3 * width
+    colours = collections.Counter(pixels[i:i + 3] for i in range(0, len(pixels) - 2, 3 * 7))
+    background = colours.most_common(1)[0][0]
+    found, start = [], None
+    for y in range(1, height - 1):  # inside the outermost rows, which a frame may draw
+        row = pixels[y * row_bytes + 3:(y + 1) * row_bytes - 3]
+        busy = any(row[i:i + 3] != background for i in range(0, len(row), 3))
+        if busy and start is None:
+            start = y
+        elif not busy and start is not None:
+            found.append((start, y - 1))
+            start = None
+    return found
 
 
 class ProgramTest(unittest.TestCase):
@@ -47,6 +71,20 @@ class Commands(ProgramTest):
             program.click("Button2")
             self.assertEqual(program.take_messages(1), [TWO_D])
             program.assert_no_message()
+
+    def test_a_trailing_line_break_adds_no_empty_line_above_ok(self):
+        # Button1's text ends without a line break, Button2's with one: the space between the
+        # last line and OK is the same under both.
+        program = self.start()
+        gaps = {}
+        for button, count, text in (("Button1", 3, ONE_D), ("Button2", 1, TWO_D)):
+            program.click(button)
+            message = program.wait_message()
+            found = wait_until(lambda: (lambda b: b if len(b) >= 3 else None)(bands(self.server, message)),
+                               what=f"the lines of {button}'s message drawn")
+            gaps[button] = found[-1][0] - found[-2][1]
+            self.assertEqual(program.take_messages(count), [text] * count, "the copied text is the exact one")
+        self.assertEqual(gaps["Button2"], gaps["Button1"], f"the space above OK: {gaps}")
 
     def test_clicks_and_keys_sent_to_the_main_window_while_a_message_is_open_start_nothing(self):
         program = self.start()

@@ -27,7 +27,9 @@ TEST(TextLayout, WrapsEachLineAtTheLastSpaceThatFits) {
       {"one\n\ntwo", 10, {"one", "", "two"}},                   // empty lines stay
       {"", 10, {""}},
       {"tablica:\n0 1 2 3 4 ", 40, {"tablica:", "0 1 2 3 4 "}},   // trailing space
-      {"tablica:\n0 1 2 \n1 2 3 \n", 40, {"tablica:", "0 1 2 ", "1 2 3 ", ""}},  // trailing line feed
+      {"tablica:\n0 1 2 \n1 2 3 \n", 40, {"tablica:", "0 1 2 ", "1 2 3 "}},  // a trailing line feed ends the last line
+      {"one\n\n", 10, {"one", ""}},                            // only the last one: an empty line stays
+      {"\n", 10, {""}},
       {"0 1 2 3 4 ", 9, {"0 1 2 3 ", "4 "}},
       {"żółw źdźbło", 6, {"żółw ", "źdźbło"}},                   // counted in characters, not bytes
       {"ääää", 3, {"äää", "ä"}},                                // never inside a character

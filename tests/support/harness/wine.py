@@ -47,6 +47,13 @@ class WineDesktop(XDisplay):
     def windows_of_class(self, window_class):
         return [w for w in self.inspect()["windows"] if w["class"] == window_class]
 
+    def fonts(self, window_class):
+        """The font of every control of each visible window of `window_class`, as Windows
+        realised it inside the program: [{"hwnd", "controls": [{"class", "text", "font":
+        {"face", "character_height", "cell_height", "external_leading", "outline", "has_font",
+        "advances": of " " to "~"}}]}]."""
+        return json.loads(self.wine(WININSPECT, "fonts", window_class))
+
     def windows_clipboard(self):
         """The Windows clipboard's own text (CF_UNICODETEXT), before any translation for X."""
         return json.loads(self.wine(WININSPECT, "clipboard"))

@@ -11,6 +11,11 @@
 //                                     and ends with its exit status
 //   install_probe window CAPTION      the program file of the process that shows a top-level
 //                                     window with that caption
+//   install_probe listed KEY COMMAND-LINE
+//                                     runs a command line as "run" does and, the moment it has
+//                                     ended, reads as the list of programs then does whether
+//                                     HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\KEY
+//                                     is still there: prints status=N and listed=0 or 1
 // Exit status 0 (for run: the command's), or 1 with one line on standard error that says what
 // could not be read.
 #include <windows.h>
@@ -131,7 +136,7 @@ int Folders() {
   return 0;
 }
 
-int Run(const std::wstring& command_line) {
+int Run(const std::wstring& command_line, bool print_status = false) {
   std::wstring line = command_line;  // CreateProcessW may write to it
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -143,7 +148,20 @@ int Run(const std::wstring& command_line) {
   DWORD status = 1;
   GetExitCodeProcess(process.hProcess, &status);
   CloseHandle(process.hProcess);
+  if (print_status) std::printf("status=%lu\n", static_cast<unsigned long>(status));
   return static_cast<int>(status);
+}
+
+int Listed(const std::wstring& key, const std::wstring& command_line) {
+  Run(command_line, true);
+  const std::wstring path = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + key;
+  HKEY entry = nullptr;
+  const LONG result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &entry);
+  if (result == ERROR_SUCCESS) RegCloseKey(entry);
+  if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
+    return Fail("cannot read the uninstall entry", key, HRESULT_FROM_WIN32(result));
+  std::printf("listed=%d\n", result == ERROR_SUCCESS ? 1 : 0);
+  return 0;
 }
 
 int Window(const std::wstring& caption) {
@@ -171,6 +189,9 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 2 && std::wstring(argv[1]) == L"folders") return Folders();
   if (argc == 3 && std::wstring(argv[1]) == L"run") return Run(argv[2]);
   if (argc == 3 && std::wstring(argv[1]) == L"window") return Window(argv[2]);
-  std::fprintf(stderr, "usage: install_probe shortcut FILE.lnk | texts CAPTION | folders | run COMMAND-LINE | window CAPTION\n");
+  if (argc == 4 && std::wstring(argv[1]) == L"listed") return Listed(argv[2], argv[3]);
+  std::fprintf(stderr,
+               "usage: install_probe shortcut FILE.lnk | texts CAPTION | folders | run COMMAND-LINE | window CAPTION"
+               " | listed KEY COMMAND-LINE\n");
   return 2;
 }

@@ -3,14 +3,17 @@
 // their controls; the clipboard; the resources of an executable file. Prints JSON, one document
 // per command, for the tests under Wine.
 //
-// Usage: wininspect windows | clipboard | resources FILE.exe
+// Usage: wininspect windows | clipboard | resources FILE.exe | fonts CLASS
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "FontFacts.h"
 
 namespace {
 
@@ -94,6 +97,14 @@ std::string IconFacts(HICON icon) {
          ", \"colours\": " + std::to_string(colours.size()) + "}";
 }
 
+// The control's keyboard cues (WM_QUERYUISTATE): UISF_HIDEFOCUS set while its focus rectangle
+// is hidden.
+DWORD_PTR UiStateOf(HWND control) {
+  DWORD_PTR state = 0;
+  SendMessageTimeoutW(control, WM_QUERYUISTATE, 0, 0, SMTO_ABORTIFHUNG, 2000, &state);
+  return state;
+}
+
 HWND FocusOf(HWND window) {
   GUITHREADINFO info{};
   info.cbSize = sizeof info;
@@ -135,6 +146,7 @@ std::string Describe(HWND window) {
            ", \"text\": " + Quote(TextOf(child)) + ", \"id\": " + std::to_string(GetDlgCtrlID(child)) +
            ", \"rect\": " + Rect(corner.x, corner.y, area.right - area.left, area.bottom - area.top) +
            ", \"style\": " + std::to_string(GetWindowLongW(child, GWL_STYLE)) +
+           ", \"uistate\": " + std::to_string(UiStateOf(child)) +
            ", \"visible\": " + (IsWindowVisible(child) ? "true" : "false") + ", \"grandchildren\": [";
     bool first_grandchild = true;
     for (HWND inner = GetWindow(child, GW_CHILD); inner != nullptr; inner = GetWindow(inner, GW_HWNDNEXT)) {
@@ -306,6 +318,96 @@ int PrintResources(const wchar_t* file) {
   return 0;
 }
 
+
+// The fonts of the controls of every visible top-level window of `window_class`, read inside
+// the program that owns them by fonthook.dll (beside this program), which a message hook on
+// the window's thread loads there.
+FontFacts g_answer{};
+bool g_answered = false;
+
+LRESULT CALLBACK ReplyProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_COPYDATA) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+    if (data->dwData == kFontFactsTag && data->cbData == sizeof g_answer) {
+      std::memcpy(&g_answer, data->lpData, sizeof g_answer);
+      g_answered = true;
+    }
+    return TRUE;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+std::string FontOf(HWND control, HWND reply, UINT query) {
+  g_answered = false;
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(control, query, reinterpret_cast<WPARAM>(reply), 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  if (!g_answered) return "null";
+  const bool outline = (g_answer.pitch_and_family & (TMPF_VECTOR | TMPF_TRUETYPE)) != 0;
+  std::string advances;
+  for (const INT advance : g_answer.advances) advances += (advances.empty() ? "" : ", ") + std::to_string(advance);
+  return "{\"face\": " + Quote(g_answer.face) + ", \"cell_height\": " + std::to_string(g_answer.cell_height) +
+         ", \"character_height\": " + std::to_string(g_answer.character_height) +
+         ", \"external_leading\": " + std::to_string(g_answer.external_leading) +
+         ", \"advances\": [" + advances + "]" +
+         ", \"outline\": " + (outline ? "true" : "false") + ", \"has_font\": " + (g_answer.has_font ? "true" : "false") + "}";
+}
+
+int PrintFonts(const wchar_t* window_class) {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring dll(path, length);
+  dll = dll.substr(0, dll.find_last_of(L"\\/") + 1) + L"fonthook.dll";
+  HMODULE hook_module = LoadLibraryW(dll.c_str());
+  const auto hook = reinterpret_cast<HOOKPROC>(
+      reinterpret_cast<void (*)()>(hook_module != nullptr ? GetProcAddress(hook_module, "FontQueryHook") : nullptr));
+  if (hook == nullptr) {
+    std::fprintf(stderr, "wininspect: cannot load the hook procedure of %s\n", Utf8(dll).c_str());
+    return 1;
+  }
+  WNDCLASSW reply_class{};
+  reply_class.lpfnWndProc = &ReplyProcedure;
+  reply_class.hInstance = GetModuleHandleW(nullptr);
+  reply_class.lpszClassName = L"wininspect reply";
+  RegisterClassW(&reply_class);
+  HWND reply = CreateWindowExW(0, L"wininspect reply", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  const UINT query = RegisterWindowMessageW(kFontQueryMessage);
+
+  std::vector<HWND> windows;
+  EnumWindows(&CollectVisible, reinterpret_cast<LPARAM>(&windows));
+  std::string out = "[";
+  bool first_window = true;
+  for (HWND window : windows) {
+    if (ClassOf(window) != window_class) continue;
+    HHOOK installed = SetWindowsHookExW(WH_CALLWNDPROC, hook, hook_module,
+                                        GetWindowThreadProcessId(window, nullptr));
+    if (installed == nullptr) {
+      std::fprintf(stderr, "wininspect: cannot set the font hook on the thread of a window: error %lu\n", GetLastError());
+      return 1;
+    }
+    out += std::string(first_window ? "" : ", ") + "{\"hwnd\": " + Handle(window) + ", \"controls\": [";
+    bool first = true;
+    std::vector<HWND> controls;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+      controls.push_back(child);
+      for (HWND inner = GetWindow(child, GW_CHILD); inner != nullptr; inner = GetWindow(inner, GW_HWNDNEXT))
+        controls.push_back(inner);
+    }
+    for (HWND control : controls) {
+      out += std::string(first ? "" : ", ") + "{\"hwnd\": " + Handle(control) + ", \"class\": " +
+             Quote(ClassOf(control)) + ", \"text\": " + Quote(TextOf(control)) + ", \"font\": " +
+             FontOf(control, reply, query) + "}";
+      first = false;
+    }
+    out += "]}";
+    first_window = false;
+    UnhookWindowsHookEx(installed);
+  }
+  DestroyWindow(reply);
+  std::printf("%s]\n", out.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -313,6 +415,7 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"windows" && argc == 2) return ListWindows();
   if (command == L"clipboard" && argc == 2) return PrintClipboard();
   if (command == L"resources" && argc == 3) return PrintResources(argv[2]);
-  std::fprintf(stderr, "usage: wininspect windows | clipboard | resources FILE.exe\n");
+  if (command == L"fonts" && argc == 3) return PrintFonts(argv[2]);
+  std::fprintf(stderr, "usage: wininspect windows | clipboard | resources FILE.exe | fonts CLASS\n");
   return 2;
 }

@@ -21,7 +21,10 @@ struct ButtonLayout {
 };
 
 struct WindowLayout {
-  int left, top, width, height;  // the client area, without the window manager's frame
+  // The window's corner and size. The size is the client area on X11 and in a terminal, where
+  // the frame belongs to the window manager, and the whole window, frame included, on Windows,
+  // the platform window descriptions are made for.
+  int left, top, width, height;
   std::string caption;
   std::string font_name;
   int font_pixels;
