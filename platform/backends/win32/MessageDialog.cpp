@@ -113,14 +113,15 @@ void MessageDialog::Release() noexcept {
   font_ = nullptr;
 }
 
-void MessageDialog::Arrange(int pixels_per_inch, const RECT* suggested) {
-  const auto px = [pixels_per_inch](int at96) { return DpiSupport::Scale(at96, pixels_per_inch); };
+void MessageDialog::UseFont(int pixels_per_inch) {
   const NONCLIENTMETRICSW metrics = DpiSupport::Metrics(pixels_per_inch);
   HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
   if (font == nullptr) ThrowLastError("Cannot make the message's font");
   if (font_ != nullptr) DeleteObject(font_);
   font_ = font;
+}
 
+RECT MessageDialog::WorkArea(const RECT* suggested) const {
   // The work area (the screen without the taskbar) of the monitor it is shown on: the owner's.
   HMONITOR monitor = suggested != nullptr ? MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST)
                      : owner_ != nullptr  ? MonitorFromWindow(owner_, MONITOR_DEFAULTTONEAREST)
@@ -128,21 +129,10 @@ void MessageDialog::Arrange(int pixels_per_inch, const RECT* suggested) {
   MONITORINFO info{};
   info.cbSize = sizeof info;
   if (!GetMonitorInfoW(monitor, &info)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &info.rcWork, 0);
-  const RECT work = info.rcWork;
-  const int work_w = work.right - work.left;
-  const int work_h = work.bottom - work.top;
-  const RECT probe{0, 0, 100, 100};
-  const RECT framed = DpiSupport::FrameAround(probe, kStyle, kExStyle, pixels_per_inch);
-  const int frame_w = framed.right - framed.left - 100;
-  const int frame_h = framed.bottom - framed.top - 100;
+  return info.rcWork;
+}
 
-  const int margin = px(12);
-  const int button_w = px(88);
-  const int button_h = px(26);
-  const bool error = kind_ == MessageKind::kError;
-  const int mark = error ? px(32) : 0;
-  const int mark_gap = error ? margin : 0;
-
+int MessageDialog::WrapLines(int max_text_w) {
   // The window's device context, with the message font, for as long as the text is measured.
   struct MeasuringContext {
     HWND window;
@@ -160,8 +150,6 @@ void MessageDialog::Arrange(int pixels_per_inch, const RECT* suggested) {
   TEXTMETRICW text_metrics{};
   GetTextMetricsW(dc, &text_metrics);
   line_height_ = std::max(1, static_cast<int>(text_metrics.tmHeight + text_metrics.tmExternalLeading));
-  const int max_text_w =
-      std::max(px(200), std::min(work_w - frame_w - 2 * margin - mark - mark_gap - px(24), std::max(px(480), work_w / 2)));
   const auto measure = [dc](std::string_view piece) {
     const std::wstring wide = Widen(piece);
     SIZE size{};
@@ -175,7 +163,34 @@ void MessageDialog::Arrange(int pixels_per_inch, const RECT* suggested) {
     text_w = std::max(text_w, measure(line) + 1);
   }
   text_height_ = std::max(line_height_, static_cast<int>(lines_.size()) * line_height_);
+  return text_w;
+}
 
+void MessageDialog::Arrange(int pixels_per_inch, const RECT* suggested) {
+  const auto px = [pixels_per_inch](int at96) { return DpiSupport::Scale(at96, pixels_per_inch); };
+  UseFont(pixels_per_inch);
+  const RECT work = WorkArea(suggested);
+  const int work_w = work.right - work.left;
+  const int work_h = work.bottom - work.top;
+  const RECT probe{0, 0, 100, 100};
+  const RECT framed = DpiSupport::FrameAround(probe, kStyle, kExStyle, pixels_per_inch);
+  const int frame_w = framed.right - framed.left - 100;
+  const int frame_h = framed.bottom - framed.top - 100;
+
+  const int margin = px(12);
+  const int button_w = px(88);
+  const int button_h = px(26);
+  const bool error = kind_ == MessageKind::kError;
+  const int mark = error ? px(32) : 0;
+  const int mark_gap = error ? margin : 0;
+
+  // The text wraps at half the work area's width, or at 480 where that is wider, but never
+  // wider than the work area leaves room for, nor narrower than 200 (sizes at 96 ppi).
+  const int max_text_w =
+      std::max(px(200), std::min(work_w - frame_w - 2 * margin - mark - mark_gap - px(24), std::max(px(480), work_w / 2)));
+  const int text_w = WrapLines(max_text_w);
+
+  // The window: the text beside the mark, OK below, all of it inside the work area, centred.
   const int content_w = std::max({text_w + mark + mark_gap, button_w, px(160)});
   const int full_h = margin + std::max(text_height_, mark) + margin + button_h + margin;
   const int client_h = std::min(full_h, work_h - frame_h);
@@ -188,6 +203,7 @@ void MessageDialog::Arrange(int pixels_per_inch, const RECT* suggested) {
   const int y = suggested != nullptr ? suggested->top : work.top + (work_h - outer_h) / 2;
   SetWindowPos(window_, nullptr, x, y, outer_w, outer_h, SWP_NOZORDER | SWP_NOACTIVATE);
 
+  // The text's frame, which scrolls it when the window could not be made tall enough.
   const int pane_x = margin + mark + mark_gap;
   const int pane_w = std::max(1, std::min(text_w + scroll_w, client_w - pane_x - (scrolls ? margin / 2 : margin)));
   page_height_ = scrolls ? std::max(line_height_, client_h - button_h - 3 * margin) : text_height_;
@@ -204,6 +220,7 @@ void MessageDialog::Arrange(int pixels_per_inch, const RECT* suggested) {
   SetWindowPos(text_view_, nullptr, 0, -scroll_, text_w, text_height_, SWP_NOZORDER | SWP_NOACTIVATE);
   ScrollTo(scroll_);
 
+  // The stop mark and OK.
   if (mark_ != nullptr) {
     // The system's own stop icon, at the size of this density. Shared: not ours to destroy.
     auto* stop = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(32513), IMAGE_ICON, mark, mark, LR_SHARED));

@@ -45,8 +45,15 @@ class MessageDialog {
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT HandlePane(UINT message, WPARAM wparam, LPARAM lparam);
   // Sizes, font and place at `pixels_per_inch`; at `suggested` when the system moved it to
-  // another monitor, else centred.
+  // another monitor, else centred. Its steps follow.
   void Arrange(int pixels_per_inch, const RECT* suggested);
+  // The system's message font at that density, in place of the one held.
+  void UseFont(int pixels_per_inch);
+  // The work area of the monitor the message is to be shown on.
+  RECT WorkArea(const RECT* suggested) const;
+  // Wraps the text at `max_text_w` in the font held, into lines_, line_height_ and
+  // text_height_; returns the widest line's width.
+  int WrapLines(int max_text_w);
   // Keyboard and mouse input, before it is dispatched: true when it has been dealt with here.
   bool Filter(const MSG& message);
   void KeyDown(WPARAM key, LPARAM flags);

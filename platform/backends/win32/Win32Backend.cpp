@@ -126,9 +126,7 @@ void Win32Backend::Quit() {
 }
 
 void Win32Backend::RunMessage(MessageKind kind, const std::string& text) {
-  HWND owner = !open_messages_.empty()                     ? open_messages_.back()
-               : window_ != nullptr && window_->Handle() != nullptr ? window_->Handle()
-                                                                    : nullptr;
+  const HWND owner = MessageOwner();
   const MessageDialog::Classes classes{message_class_.c_str(), pane_class_.c_str()};
   std::unique_ptr<MessageDialog> dialog;
   try {
@@ -146,12 +144,15 @@ void Win32Backend::RunMessage(MessageKind kind, const std::string& text) {
   dialog->Run();
 }
 
+HWND Win32Backend::MessageOwner() const noexcept {
+  if (!open_messages_.empty()) return open_messages_.back();
+  return window_ != nullptr ? window_->Handle() : nullptr;
+}
+
 bool Win32Backend::ShowSystemErrorBox(const std::string& text) noexcept {
   wchar_t message[4096];
   WidenInto(text, message);
-  HWND owner = !open_messages_.empty()                     ? open_messages_.back()
-               : window_ != nullptr && window_->Handle() != nullptr ? window_->Handle()
-                                                                    : nullptr;
+  const HWND owner = MessageOwner();
   const UINT style = MB_OK | MB_ICONHAND | MB_SETFOREGROUND | (owner == nullptr ? MB_TASKMODAL : 0);
   return MessageBoxW(owner, message, title_.c_str(), style) != 0;
 }

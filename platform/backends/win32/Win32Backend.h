@@ -30,6 +30,9 @@ class Win32Backend final : public Backend {
  private:
   void RegisterClasses();
   void UnregisterClasses() noexcept;
+  // What a new message is modal for: the innermost open message, else the main window, else
+  // nothing (a message before the main window, or after it).
+  HWND MessageOwner() const noexcept;
   // The system's own message box, for when not even the error box can be had. Allocates
   // nothing of its own; false when that failed too.
   bool ShowSystemErrorBox(const std::string& text) noexcept;
