@@ -28,19 +28,19 @@ std::string ProgramFileName() {
     path.resize(path.size() * 2);
   }
   const std::size_t folder_end = path.find_last_of(L"\\/");
-  return Narrow(folder_end == std::wstring::npos ? path : path.substr(folder_end + 1));
+  return win32::Narrow(folder_end == std::wstring::npos ? path : path.substr(folder_end + 1));
 }
 
 std::string UserDecimalSeparator() {
   // At most three characters and the terminating null, by the definition of LOCALE_SDECIMAL.
   wchar_t separator[8] = {};
   if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) <= 1) return ".";
-  return Narrow(separator);
+  return win32::Narrow(separator);
 }
 
 std::unique_ptr<Backend> ConnectBackend(const ApplicationIdentity& identity) {
   std::string why;
-  if (auto backend = ConnectWin32Backend(identity, why)) return backend;
+  if (auto backend = win32::ConnectWin32Backend(identity, why)) return backend;
   throw Exception(AnsiString(("Cannot start: " + why).c_str()));
 }
 

@@ -6,7 +6,7 @@
 
 #include "WideText.h"
 
-namespace platform {
+namespace platform::win32 {
 namespace {
 
 HFONT Make(const wchar_t* face, int character_pixels) {
@@ -83,4 +83,4 @@ CaptionFont& CaptionFont::operator=(CaptionFont&& other) noexcept {
   return *this;
 }
 
-}  // namespace platform
+}  // namespace platform::win32

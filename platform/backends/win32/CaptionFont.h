@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace platform {
+namespace platform::win32 {
 
 // The font of the main window's captions: the face the description names, at the character
 // height asked for. Where that face is a bitmap font without that size (MS Sans Serif comes in
@@ -29,4 +29,4 @@ class CaptionFont {
   HFONT font_ = nullptr;
 };
 
-}  // namespace platform
+}  // namespace platform::win32

@@ -1,6 +1,6 @@
 #include "DpiSupport.h"
 
-namespace platform {
+namespace platform::win32 {
 namespace {
 
 using SetProcessDpiAwarenessContextFunction = BOOL(WINAPI*)(HANDLE);
@@ -122,4 +122,4 @@ NONCLIENTMETRICSW DpiSupport::Metrics(int dpi) noexcept {
   return metrics;
 }
 
-}  // namespace platform
+}  // namespace platform::win32

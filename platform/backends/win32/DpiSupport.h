@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace platform {
+namespace platform::win32 {
 
 // Pixels per inch on every Windows from 7 on. The functions that know a monitor's or a window's
 // own density came with later versions (8.1, 10); they are looked up at run time, and where they
@@ -28,4 +28,4 @@ class DpiSupport {
   static int Scale(int at96, int dpi) noexcept { return MulDiv(at96, dpi, 96); }
 };
 
-}  // namespace platform
+}  // namespace platform::win32

@@ -10,7 +10,7 @@
 #include "WindowProcedure.h"
 #include "platform/seam/TextLayout.h"
 
-namespace platform {
+namespace platform::win32 {
 namespace {
 
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
@@ -210,4 +210,4 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(window_, message, wparam, lparam);
 }
 
-}  // namespace platform
+}  // namespace platform::win32

@@ -9,7 +9,7 @@
 
 #include "platform/seam/Backend.h"
 
-namespace platform {
+namespace platform::win32 {
 
 // The form as a native top-level window: the caption, and the buttons of its layout, each a
 // native BUTTON in tab order, in the form's font (see CaptionFont). The layout's size is the
@@ -60,4 +60,4 @@ class MainWindow {
   HWND default_look_ = nullptr;  // the button drawn as the default one
 };
 
-}  // namespace platform
+}  // namespace platform::win32

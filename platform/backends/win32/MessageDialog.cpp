@@ -11,7 +11,7 @@
 #include "platform/EOutOfMemory.h"
 #include "platform/seam/TextLayout.h"
 
-namespace platform {
+namespace platform::win32 {
 namespace {
 
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
@@ -442,4 +442,4 @@ LRESULT MessageDialog::HandlePane(UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(pane_, message, wparam, lparam);
 }
 
-}  // namespace platform
+}  // namespace platform::win32

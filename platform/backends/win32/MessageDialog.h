@@ -7,7 +7,7 @@
 
 #include "platform/seam/Backend.h"
 
-namespace platform {
+namespace platform::win32 {
 
 // A modal message, built from plain windows rather than the system's message box, which offers
 // no copying in every implementation: the text in a standard static control (its window text,
@@ -82,4 +82,4 @@ class MessageDialog {
   std::vector<WPARAM> held_keys_;
 };
 
-}  // namespace platform
+}  // namespace platform::win32

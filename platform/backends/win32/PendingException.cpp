@@ -1,6 +1,6 @@
 #include "PendingException.h"
 
-namespace platform {
+namespace platform::win32 {
 namespace {
 // One GUI thread: the message loop and every window procedure run on it.
 std::exception_ptr pending;
@@ -18,4 +18,4 @@ void PendingException::Rethrow() {
   std::rethrow_exception(failure);
 }
 
-}  // namespace platform
+}  // namespace platform::win32

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-namespace platform {
+namespace platform::win32 {
 
 // Windows calls a window procedure from inside its own code (DispatchMessage, SendMessage,
 // CreateWindowEx, ...), whose frames carry no unwind information for C++: an exception must not
@@ -29,4 +29,4 @@ class PendingException {
   static void Keep(std::exception_ptr failure) noexcept;
 };
 
-}  // namespace platform
+}  // namespace platform::win32

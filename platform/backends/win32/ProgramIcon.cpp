@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-namespace platform {
+namespace platform::win32 {
 namespace {
 
 // An icon with an alpha channel, and the AND mask for systems that draw without it.
@@ -71,4 +71,4 @@ ProgramIcon::~ProgramIcon() {
   if (large_ != nullptr) DestroyIcon(large_);
 }
 
-}  // namespace platform
+}  // namespace platform::win32

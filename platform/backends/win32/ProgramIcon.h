@@ -4,7 +4,7 @@
 
 #include "platform/RgbaImage.h"
 
-namespace platform {
+namespace platform::win32 {
 
 // The program's icon for its windows: the MAINICON resource of the executable when it has one
 // (arrays.exe does: the same picture, in the 16 colours that Explorer shows), otherwise made from
@@ -24,4 +24,4 @@ class ProgramIcon {
   HICON small_ = nullptr;
 };
 
-}  // namespace platform
+}  // namespace platform::win32

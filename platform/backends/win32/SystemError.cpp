@@ -6,7 +6,7 @@
 #include "platform/EOutOfMemory.h"
 #include "platform/Exception.h"
 
-namespace platform {
+namespace platform::win32 {
 
 void ThrowLastError(const std::string& what) {
   const DWORD code = GetLastError();
@@ -24,4 +24,4 @@ void ThrowLastError(const std::string& what) {
   throw Exception(AnsiString((what + ": " + reason).c_str()));
 }
 
-}  // namespace platform
+}  // namespace platform::win32

@@ -6,7 +6,7 @@
 
 #include "platform/Exception.h"
 
-namespace platform {
+namespace platform::win32 {
 namespace {
 
 int Length(std::size_t size) {
@@ -43,4 +43,4 @@ std::wstring WithCrLf(std::wstring_view text) {
   return out;
 }
 
-}  // namespace platform
+}  // namespace platform::win32

@@ -10,7 +10,7 @@
 #include "WideText.h"
 #include "platform/Exception.h"
 
-namespace platform {
+namespace platform::win32 {
 namespace {
 
 // Converts `text` into `buffer` without allocating: as much of it as fits, cut at a character.
@@ -157,4 +157,4 @@ bool Win32Backend::ShowSystemErrorBox(const std::string& text) noexcept {
   return MessageBoxW(owner, message, title_.c_str(), style) != 0;
 }
 
-}  // namespace platform
+}  // namespace platform::win32

@@ -9,7 +9,7 @@
 #include "ProgramIcon.h"
 #include "platform/seam/Backend.h"
 
-namespace platform {
+namespace platform::win32 {
 
 class MainWindow;
 
@@ -51,4 +51,4 @@ class Win32Backend final : public Backend {
 // The Win32 backend, or nullptr with `why` filled in when its windows cannot be had.
 std::unique_ptr<Backend> ConnectWin32Backend(const ApplicationIdentity& identity, std::string& why);
 
-}  // namespace platform
+}  // namespace platform::win32

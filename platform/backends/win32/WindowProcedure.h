@@ -4,7 +4,7 @@
 
 #include "PendingException.h"
 
-namespace platform {
+namespace platform::win32 {
 
 // The body of the window procedure of a window that belongs to an object of this backend. The
 // object comes as CreateWindowExW's last argument and is kept in the window's GWLP_USERDATA from
@@ -26,4 +26,4 @@ LRESULT DispatchToOwner(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
   return PendingException::Guard([&] { return (owner->*handler)(message, wparam, lparam); }, LRESULT{0});
 }
 
-}  // namespace platform
+}  // namespace platform::win32

@@ -24,25 +24,25 @@ TEST(WideText, ConvertsUtf8ToUtf16AndBackWithoutLoss) {
       {"\xf0\x9d\x84\x9e", L"\xd834\xdd1e"},  // four bytes: a surrogate pair in UTF-16
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(platform::Widen(c.utf8), c.utf16) << c.utf8;
-    EXPECT_EQ(platform::Narrow(c.utf16), c.utf8) << c.utf8;
+    EXPECT_EQ(platform::win32::Widen(c.utf8), c.utf16) << c.utf8;
+    EXPECT_EQ(platform::win32::Narrow(c.utf16), c.utf8) << c.utf8;
   }
 }
 
 TEST(WideText, BytesThatAreNotUtf8BecomeReplacementCharacters) {
-  EXPECT_EQ(platform::Widen("a\xff" "b"), L"a\ufffd" L"b");
-  EXPECT_EQ(platform::Widen("\xc5"), L"\ufffd");  // cut inside a character
+  EXPECT_EQ(platform::win32::Widen("a\xff" "b"), L"a\ufffd" L"b");
+  EXPECT_EQ(platform::win32::Widen("\xc5"), L"\ufffd");  // cut inside a character
 }
 
 TEST(WideText, LineFeedsBecomeCrLfOnce) {
-  EXPECT_EQ(platform::WithCrLf(L"a\nb\r\nc\n\n"), L"a\r\nb\r\nc\r\n\r\n");
-  EXPECT_EQ(platform::WithCrLf(L"\n"), L"\r\n");
-  EXPECT_EQ(platform::WithCrLf(L"none"), L"none");
+  EXPECT_EQ(platform::win32::WithCrLf(L"a\nb\r\nc\n\n"), L"a\r\nb\r\nc\r\n\r\n");
+  EXPECT_EQ(platform::win32::WithCrLf(L"\n"), L"\r\n");
+  EXPECT_EQ(platform::win32::WithCrLf(L"none"), L"none");
 }
 
 // A window whose procedure fails on WM_USER, as a handler of the backend's might.
 LRESULT CALLBACK FailingProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return platform::PendingException::Guard(
+  return platform::win32::PendingException::Guard(
       [&]() -> LRESULT {
         if (message == WM_USER) throw std::runtime_error("failed inside the window procedure");
         return DefWindowProcW(window, message, wparam, lparam);
@@ -75,28 +75,28 @@ TEST_F(FailingWindow, AFailureInsideAWindowProcedureIsKeptAndRethrownOnceWindows
   EXPECT_THROW(
       {
         try {
-          platform::PendingException::Rethrow();
+          platform::win32::PendingException::Rethrow();
         } catch (const std::runtime_error& failure) {
           EXPECT_STREQ(failure.what(), "failed inside the window procedure");
           throw;
         }
       },
       std::runtime_error);
-  EXPECT_NO_THROW(platform::PendingException::Rethrow()) << "a failure is rethrown once";
+  EXPECT_NO_THROW(platform::win32::PendingException::Rethrow()) << "a failure is rethrown once";
 
   ASSERT_TRUE(PostMessageW(window_, WM_USER, 0, 0));
   MSG message;
   ASSERT_TRUE(PeekMessageW(&message, window_, WM_USER, WM_USER, PM_REMOVE));
   DispatchMessageW(&message);
-  EXPECT_THROW(platform::PendingException::Rethrow(), std::runtime_error);
+  EXPECT_THROW(platform::win32::PendingException::Rethrow(), std::runtime_error);
 }
 
 TEST_F(FailingWindow, TheFirstOfSeveralFailuresIsTheOneReported) {
   SendMessageW(window_, WM_USER, 0, 0);
   // A later failure, kept the same way before the first was rethrown, does not replace it.
-  platform::PendingException::Guard([]() -> int { throw std::logic_error("later"); }, 0);
-  EXPECT_THROW(platform::PendingException::Rethrow(), std::runtime_error);
-  EXPECT_NO_THROW(platform::PendingException::Rethrow());
+  platform::win32::PendingException::Guard([]() -> int { throw std::logic_error("later"); }, 0);
+  EXPECT_THROW(platform::win32::PendingException::Rethrow(), std::runtime_error);
+  EXPECT_NO_THROW(platform::win32::PendingException::Rethrow());
 }
 
 }  // namespace
