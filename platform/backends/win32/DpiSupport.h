@@ -23,9 +23,6 @@ class DpiSupport {
   static int Metric(int index, int dpi) noexcept;
   // The fonts and sizes of the system's messages, at `dpi`.
   static NONCLIENTMETRICSW Metrics(int dpi) noexcept;
-
-  // value * dpi / 96, rounded: a size designed at 96 pixels per inch.
-  static int Scale(int at96, int dpi) noexcept { return MulDiv(at96, dpi, 96); }
 };
 
 }  // namespace platform::win32

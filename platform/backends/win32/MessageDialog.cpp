@@ -167,7 +167,7 @@ int MessageDialog::WrapLines(int max_text_w) {
 }
 
 void MessageDialog::Arrange(int pixels_per_inch, const RECT* suggested) {
-  const auto px = [pixels_per_inch](int at96) { return DpiSupport::Scale(at96, pixels_per_inch); };
+  const auto px = [pixels_per_inch](int at96) { return ScaleFrom96(at96, pixels_per_inch); };
   UseFont(pixels_per_inch);
   const RECT work = WorkArea(suggested);
   const int work_w = work.right - work.left;
