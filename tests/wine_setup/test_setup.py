@@ -7,10 +7,9 @@ its processes come and go (HOUSEKEEPING_KEYS and HOUSEKEEPING_VALUES), is taken 
 runs; what setup writes is the difference, compared with the exact list, and after the silent
 uninstall and a restart of Wine the prefix is compared with its state before setup.
 
-What the tests read through Windows itself comes from two small Windows programs run under Wine:
-install_probe.exe (the shortcut's target, the known folders, a window's texts, the program
-behind a window) and the Windows tests' wininspect.exe (an executable's icons, version
-information and manifest).
+What the tests read through Windows itself comes from wininspect.exe, run under Wine: an
+executable's icons, version information and manifest, the shortcut's target, the known folders,
+a window's texts, the program behind a window.
 """
 import json
 import os
@@ -28,7 +27,6 @@ from harness.wine import WineDesktop, WineProgram
 SETUP = os.environ.get("ARRAYS_SETUP", "")
 ZIP = os.environ.get("ARRAYS_ZIP", "")
 PROGRAM = os.environ.get("ARRAYS_EXE", "")
-PROBE = os.environ.get("INSTALL_PROBE", "")
 WININSPECT = os.environ.get("WININSPECT", "")
 VERSION = os.environ.get("ARRAYS_VERSION", "")
 PUBLISHER = "arrays developers"
@@ -80,29 +78,23 @@ def wine(*command, timeout=120):
     return run("wine", *command, timeout=timeout)
 
 
-def run_output(result):
-    status, output = result
-    if status != 0:
-        raise AssertionError(f"status {status}: {output.strip()}")
-    return output
-
-
 def probe(*command):
-    """The key=value lines install_probe prints, as a dict; fails with what it said."""
-    status, output = wine(PROBE, *command)
+    """What wininspect prints for a command, read as JSON; fails with what it said."""
+    status, output = wine(WININSPECT, *command)
     if status != 0:
-        raise AssertionError(f"install_probe {' '.join(command)}: status {status}: {output.strip()}")
-    values = {}
-    for line in output.splitlines():
-        key, sep, value = line.partition("=")
-        if sep:
-            values.setdefault(key, []).append(value)
-    return {key: value[0] if len(value) == 1 else value for key, value in values.items()}
+        raise AssertionError(f"wininspect {' '.join(command)}: status {status}: {output.strip()}")
+    return json.loads(output)
+
+
+def window_texts(caption):
+    """The texts of the controls of the window with that caption, or None while there is none."""
+    status, output = wine(WININSPECT, "texts", caption)
+    return json.loads(output) if status == 0 else None
 
 
 def resources(path):
     """The icons, version information and manifest of an executable, as wininspect reads them."""
-    return json.loads(run_output(wine(WININSPECT, "resources", path)))
+    return probe("resources", path)
 
 
 def unix_path(windows_path):
@@ -204,19 +196,19 @@ def uninstaller_running(folder):
 
 def uninstall(command, folder):
     """Runs the uninstaller's command line and waits until its copy has ended: (status, output)."""
-    status, output = wine(PROBE, "run", command)
+    status, output = wine(WININSPECT, "run", command)
     wait_until(lambda: not uninstaller_running(folder), timeout=60, what="the uninstaller's copy to end")
     return status, output
 
 
 def program_behind(caption):
     """The program file, as Windows names it, of the window with that caption, or None."""
-    status, output = wine(PROBE, "window", caption)
-    return output.strip().partition("=")[2] if status == 0 else None
+    status, output = wine(WININSPECT, "window", caption)
+    return json.loads(output)["program"] if status == 0 else None
 
 
 def need_session():
-    for name, value in [("ARRAYS_SETUP", SETUP), ("ARRAYS_EXE", PROGRAM), ("INSTALL_PROBE", PROBE),
+    for name, value in [("ARRAYS_SETUP", SETUP), ("ARRAYS_EXE", PROGRAM), 
                         ("WININSPECT", WININSPECT), ("ARRAYS_VERSION", VERSION), ("WINEPREFIX", os.environ.get("WINEPREFIX"))]:
         if not value:
             raise unittest.SkipTest(f"{name} is not set: run through CTest in the Windows build")
@@ -253,10 +245,9 @@ class SetupProgram(unittest.TestCase):
 
     @staticmethod
     def _texts(caption):
-        status, output = wine(PROBE, "texts", caption)
-        texts = [line[len("text="):].replace("\\n", "\n") for line in output.splitlines() if line.startswith("text=")]
+        texts = window_texts(caption)
         # The page is there once its text is.
-        return texts if status == 0 and any("Setup puts arrays" in text for text in texts) else None
+        return texts if texts and any("Setup puts arrays" in text for text in texts) else None
 
     def test_setup_carries_the_version_information(self):
         info = resources(SETUP)["version"]
@@ -320,7 +311,7 @@ class SilentInstall(unittest.TestCase):
     def test_the_start_menu_shortcut_starts_the_installed_program_with_its_icon(self):
         program = self.folder + "\\arrays.exe"
         self.assertEqual(probe("shortcut", self.shortcut), {
-            "target": program, "arguments": "", "workdir": self.folder, "icon": program, "icon_index": "0"})
+            "target": program, "arguments": "", "workdir": self.folder, "icon": program, "icon_index": 0})
         # As a click on the Start-menu entry does: the shell opens the shortcut.
         status, output = wine("start", self.shortcut)
         self.assertEqual(status, 0, output)
@@ -471,7 +462,7 @@ class WhileTheProgramRuns(unittest.TestCase):
                     started = subprocess.Popen(["wine", SETUP], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                                stderr=subprocess.DEVNULL)
                 else:
-                    started = subprocess.Popen(["wine", PROBE, "run", command], stdin=subprocess.DEVNULL,
+                    started = subprocess.Popen(["wine", WININSPECT, "run", command], stdin=subprocess.DEVNULL,
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 try:
                     texts = wait_until(lambda: self._message(caption), timeout=30, what=f"the message of {caption!r}")
@@ -486,9 +477,8 @@ class WhileTheProgramRuns(unittest.TestCase):
 
     @staticmethod
     def _message(caption):
-        status, output = wine(PROBE, "texts", caption)
-        texts = [line[len("text="):] for line in output.splitlines() if line.startswith("text=")]
-        return texts if status == 0 and any("is running" in text for text in texts) else None
+        texts = window_texts(caption)
+        return texts if texts and any("is running" in text for text in texts) else None
 
 
 class UninstallEndsWhenTheRemovalIsDone(unittest.TestCase):
@@ -503,7 +493,7 @@ class UninstallEndsWhenTheRemovalIsDone(unittest.TestCase):
         folder = program_files + "\\arrays"
         command = quiet_uninstall_command()
         # As the list starts it, waiting for that process alone, and then reading the entry.
-        self.assertEqual(probe("listed", "arrays", command), {"status": "0", "listed": "0"},
+        self.assertEqual(probe("listed", "arrays", command), {"status": 0, "listed": False},
                          "the entry is still there when the uninstaller that was started has ended")
         state = installed_state()
         self.assertFalse(state["shortcut"], "the shortcut is still there when the started uninstaller has ended")
@@ -525,7 +515,7 @@ class CustomFolderWithParents(unittest.TestCase):
         for keep_a_file in (False, True):
             with self.subTest(keep_a_file=keep_a_file):
                 # /D= is read from the command line as it is, unquoted and last.
-                status, output = wine(PROBE, "run", f'"{windows_path_of(SETUP)}" /S /D={folder}')
+                status, output = wine(WININSPECT, "run", f'"{windows_path_of(SETUP)}" /S /D={folder}')
                 self.assertEqual(status, 0, output)
                 self.assertEqual(sorted(os.listdir(unix_path(folder))), ["arrays.exe", "uninstall.exe"])
                 if keep_a_file:
@@ -571,9 +561,8 @@ class SetupByItsPages(unittest.TestCase):
     @classmethod
     def _page_with(cls, mark):
         for caption in cls.CAPTIONS:
-            status, output = wine(PROBE, "texts", caption)
-            texts = [line[len("text="):] for line in output.splitlines() if line.startswith("text=")]
-            if status == 0 and any(mark in text for text in texts):
+            texts = window_texts(caption)
+            if texts and any(mark in text for text in texts):
                 return texts
         return None
 

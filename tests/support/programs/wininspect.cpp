@@ -1,10 +1,28 @@
-// Reads what a Windows program shows, from outside it, the way accessibility tools and test
-// drivers do: its top-level windows with their class, text, place, state and icon and those of
-// their controls; the clipboard; the resources of an executable file. Prints JSON, one document
-// per command, for the tests under Wine.
-//
-// Usage: wininspect windows | clipboard | resources FILE.exe | fonts CLASS
+// Reads, from outside, what Windows holds and what a Windows program shows, the way tools and
+// test drivers do, for the tests under Wine. Prints JSON, one document per command:
+//   windows            the top-level windows with their class, text, place, state and icon, and
+//                      those of their controls
+//   clipboard          the clipboard's formats and text
+//   resources FILE     an executable's icons, version information and manifest
+//   fonts CLASS        the fonts the controls of the windows of that class draw with
+//   texts CAPTION      the text of every control of the top-level window with that caption, CRs
+//                      left out
+//   window CAPTION     the program file of the process that shows that window
+//   shortcut FILE.lnk  a shortcut's target, arguments, working folder and icon
+//   folders            the 32-bit Program Files folder and the Start menu's programs of every user
+//   run COMMAND-LINE   starts a command line as Windows' own list of programs does
+//                      (CreateProcess, the line untouched), waits for it and ends with its exit
+//                      status; prints nothing
+//   listed KEY COMMAND-LINE
+//                      runs a command line as "run" does and, the moment it has ended, reads as
+//                      the list of programs then does whether
+//                      HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\KEY is still there
+// Exit status 0 (for run: the command's), or 1 with one line on standard error that says what
+// could not be read.
 #include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -14,16 +32,11 @@
 #include <vector>
 
 #include "FontFacts.h"
+#include "WideText.h"
 
 namespace {
 
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), bytes, nullptr, nullptr);
-  return out;
-}
+std::string Utf8(const std::wstring& text) { return platform::win32::Narrow(text); }
 
 // A JSON string: every control character escaped, so that CR and LF show as they are.
 std::string Quote(const std::wstring& text) {
@@ -408,6 +421,157 @@ int PrintFonts(const wchar_t* window_class) {
   return 0;
 }
 
+
+int Fail(const char* what, const std::wstring& subject, HRESULT code) {
+  std::fprintf(stderr, "wininspect: %s %s: error 0x%08lx\n", what, Utf8(subject).c_str(), static_cast<unsigned long>(code));
+  return 1;
+}
+
+// COM for the process's one thread, released on every way out.
+class ComSession {
+ public:
+  ComSession() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~ComSession() {
+    if (SUCCEEDED(result_)) CoUninitialize();
+  }
+  ComSession(const ComSession&) = delete;
+  ComSession& operator=(const ComSession&) = delete;
+  HRESULT result() const { return result_; }
+
+ private:
+  HRESULT result_;
+};
+
+template <typename Interface>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ~ComPtr() {
+    if (pointer_) pointer_->Release();
+  }
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  Interface** out() { return &pointer_; }
+  Interface* operator->() const { return pointer_; }
+
+ private:
+  Interface* pointer_ = nullptr;
+};
+
+int PrintShortcut(const std::wstring& file) {
+  const ComSession com;
+  if (FAILED(com.result())) return Fail("cannot start COM to read", file, com.result());
+  ComPtr<IShellLinkW> link;
+  HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                    reinterpret_cast<void**>(link.out()));
+  if (FAILED(result)) return Fail("cannot make a shell link object to read", file, result);
+  ComPtr<IPersistFile> persist;
+  result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(persist.out()));
+  if (FAILED(result)) return Fail("the shell link object cannot load", file, result);
+  result = persist->Load(file.c_str(), STGM_READ);
+  if (FAILED(result)) return Fail("cannot load the shortcut", file, result);
+
+  wchar_t target[MAX_PATH * 2] = {}, arguments[MAX_PATH * 2] = {}, folder[MAX_PATH * 2] = {}, icon[MAX_PATH * 2] = {};
+  int index = 0;
+  if (FAILED(result = link->GetPath(target, MAX_PATH * 2, nullptr, SLGP_RAWPATH))) return Fail("no target in", file, result);
+  if (FAILED(result = link->GetArguments(arguments, MAX_PATH * 2))) return Fail("no arguments in", file, result);
+  if (FAILED(result = link->GetWorkingDirectory(folder, MAX_PATH * 2))) return Fail("no working folder in", file, result);
+  if (FAILED(result = link->GetIconLocation(icon, MAX_PATH * 2, &index))) return Fail("no icon in", file, result);
+  std::printf("{\"target\": %s, \"arguments\": %s, \"workdir\": %s, \"icon\": %s, \"icon_index\": %d}\n",
+              Quote(target).c_str(), Quote(arguments).c_str(), Quote(folder).c_str(), Quote(icon).c_str(), index);
+  return 0;
+}
+
+// Adds a control's text, CRs left out, to the JSON list at `texts`.
+BOOL CALLBACK AddText(HWND control, LPARAM texts) {
+  std::wstring text = TextOf(control);
+  if (text.empty()) return TRUE;
+  std::erase(text, L'\r');
+  std::string& out = *reinterpret_cast<std::string*>(texts);
+  out += (out.size() > 1 ? ", " : "") + Quote(text);
+  return TRUE;
+}
+
+int PrintTexts(const std::wstring& caption) {
+  HWND window = FindWindowW(nullptr, caption.c_str());
+  if (!window) return Fail("no top-level window captioned", caption, HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+  std::string out = "[";
+  EnumChildWindows(window, AddText, reinterpret_cast<LPARAM>(&out));
+  std::printf("%s]\n", out.c_str());
+  return 0;
+}
+
+int PrintFolders() {
+  const struct {
+    const char* key;
+    int id;
+  } folders[] = {{"program_files_x86", CSIDL_PROGRAM_FILESX86}, {"common_programs", CSIDL_COMMON_PROGRAMS}};
+  std::string out = "{";
+  for (const auto& folder : folders) {
+    wchar_t path[MAX_PATH];
+    const HRESULT result = SHGetFolderPathW(nullptr, folder.id, nullptr, SHGFP_TYPE_CURRENT, path);
+    if (FAILED(result)) return Fail("Windows does not name the folder", platform::win32::Widen(folder.key), result);
+    out += std::string(out.size() > 1 ? ", " : "") + "\"" + folder.key + "\": " + Quote(path);
+  }
+  std::printf("%s}\n", out.c_str());
+  return 0;
+}
+
+// The exit status of the command line, or -1 (with the line on standard error) when it could
+// not be started.
+long RunCommand(const std::wstring& command_line) {
+  std::wstring line = command_line;  // CreateProcessW may write to it
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    Fail("cannot start", command_line, HRESULT_FROM_WIN32(GetLastError()));
+    return -1;
+  }
+  CloseHandle(process.hThread);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 1;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  return static_cast<long>(status);
+}
+
+int Run(const std::wstring& command_line) {
+  const long status = RunCommand(command_line);
+  return status < 0 ? 1 : static_cast<int>(status);
+}
+
+int PrintListed(const std::wstring& key, const std::wstring& command_line) {
+  const long status = RunCommand(command_line);
+  if (status < 0) return 1;
+  const std::wstring path = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + key;
+  HKEY entry = nullptr;
+  const LONG result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &entry);
+  if (result == ERROR_SUCCESS) RegCloseKey(entry);
+  if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
+    return Fail("cannot read the uninstall entry", key, HRESULT_FROM_WIN32(result));
+  std::printf("{\"status\": %lu, \"listed\": %s}\n", static_cast<unsigned long>(status),
+              result == ERROR_SUCCESS ? "true" : "false");
+  return 0;
+}
+
+int PrintWindowProgram(const std::wstring& caption) {
+  HWND window = FindWindowW(nullptr, caption.c_str());
+  if (!window) return Fail("no top-level window captioned", caption, HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(window, &process_id);
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+  if (!process) return Fail("cannot open the process of the window", caption, HRESULT_FROM_WIN32(GetLastError()));
+  wchar_t path[MAX_PATH * 2];
+  DWORD size = MAX_PATH * 2;
+  const BOOL found = QueryFullProcessImageNameW(process, 0, path, &size);
+  const DWORD error = GetLastError();
+  CloseHandle(process);
+  if (!found) return Fail("cannot read the program file of the window", caption, HRESULT_FROM_WIN32(error));
+  std::printf("{\"program\": %s}\n", Quote(std::wstring(path, size)).c_str());
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -416,6 +580,14 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"clipboard" && argc == 2) return PrintClipboard();
   if (command == L"resources" && argc == 3) return PrintResources(argv[2]);
   if (command == L"fonts" && argc == 3) return PrintFonts(argv[2]);
-  std::fprintf(stderr, "usage: wininspect windows | clipboard | resources FILE.exe | fonts CLASS\n");
+  if (command == L"texts" && argc == 3) return PrintTexts(argv[2]);
+  if (command == L"window" && argc == 3) return PrintWindowProgram(argv[2]);
+  if (command == L"shortcut" && argc == 3) return PrintShortcut(argv[2]);
+  if (command == L"folders" && argc == 2) return PrintFolders();
+  if (command == L"run" && argc == 3) return Run(argv[2]);
+  if (command == L"listed" && argc == 4) return PrintListed(argv[2], argv[3]);
+  std::fprintf(stderr,
+               "usage: wininspect windows | clipboard | resources FILE.exe | fonts CLASS | texts CAPTION | window CAPTION"
+               " | shortcut FILE.lnk | folders | run COMMAND-LINE | listed KEY COMMAND-LINE\n");
   return 2;
 }
