@@ -18,6 +18,7 @@ from harness.waiting import wait_until
 from harness.x11 import Program, XServer
 
 X_DESTROY = os.environ.get("X_DESTROY", os.path.join(BUILD_DIR, "tests", "x_destroy"))
+X_VANISH = os.environ.get("X_VANISH", os.path.join(BUILD_DIR, "tests", "x_vanish"))
 ONE_D = "tablica:\n0 1 2 3 4 "
 TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
 
@@ -217,6 +218,27 @@ class ProtocolErrors(unittest.TestCase):
             self.assertEqual(program.take_messages(3), [ONE_D] * 3)
             self.assertEqual(program.close(), 0)
             self.assertEqual(program.stderr, "")
+
+    def test_a_client_gone_before_the_program_answers_it_is_no_error(self):
+        # Each client asks and destroys its window in the same flush: the program's answer (the
+        # text, or the drag's status) goes to a window that is no longer there.
+        for asker, request, arguments in [
+                ("a clipboard reader that does not wait", "X_ChangeProperty", lambda program, message: ["clipboard"]),
+                ("a drag whose source is gone", "X_SendEvent", lambda program, message: ["drag", str(program.main)])]:
+            with self.subTest(asker=asker, request=request):
+                program = self.start()
+                program.click("Button2")
+                message = program.wait_message()
+                self.assertEqual(program.read_message(message), TWO_D)  # Ctrl+C: the program owns CLIPBOARD
+                self.server.run(X_VANISH, *arguments(program, message))
+                time.sleep(0.3)
+                if program.process.poll() is not None:
+                    self.fail(f"the program ended ({program.wait()}): {program.stderr!r}")
+                program.dismiss(message)
+                program.click("Button2")
+                self.assertEqual(program.take_messages(1), [TWO_D])
+                self.assertEqual(program.close(), 0)
+                self.assertEqual(program.stderr, "")
 
     def test_any_other_error_is_one_line_naming_the_request_then_status_1(self):
         # A real server out of memory: Xvfb may take no more address space than it has now, so
