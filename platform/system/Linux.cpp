@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,13 +45,31 @@ std::vector<std::string> ProgramLibraryFolders() {
   return folders;
 }
 
+// Opens a library with HOME naming a file, not a folder, for as long as the library and those
+// under it load: a library that reads its user's settings as it loads finds none. The toolkit
+// does (its printer preferences, ~/.fltk/fltk.org/printers.prefs, read by a static object's
+// constructor, which a crafted file crashes and a FIFO hangs); this program reads no preference
+// file. Nothing else runs meanwhile, on this thread or another, to miss the real HOME.
+void* OpenLibraryWithoutHome(const std::string& path) {
+  std::optional<std::string> home;
+  if (const char* value = std::getenv("HOME")) home = value;
+  setenv("HOME", "/dev/null", 1);
+  void* const handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (home) {
+    setenv("HOME", home->c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
+  return handle;
+}
+
 // A loaded library stays loaded for the rest of the run: the backend's code lives in it.
 std::unique_ptr<Backend> LoadBackend(const char* library, const ApplicationIdentity& identity, std::string& why) {
   void* handle = nullptr;
   for (const std::string& folder : ProgramLibraryFolders()) {
     const std::string path = folder + "/" + library;
     if (::access(path.c_str(), F_OK) != 0) continue;
-    handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    handle = OpenLibraryWithoutHome(path);
     if (handle == nullptr) {
       why = std::string("cannot load ") + path + " (" + dlerror() + ")";
       return nullptr;

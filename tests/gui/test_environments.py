@@ -255,6 +255,62 @@ class ProtocolErrors(unittest.TestCase):
                                         r"BadAlloc \(insufficient resources for operation\)\n$")
 
 
+def installed_copy(test, mode=0o755):
+    """A copy of the program laid out as an install (bin/arrays, and its backends beside bin/)
+    in a folder of the test's own that every user may read; returns the copy's path."""
+    folder = tempfile.mkdtemp(prefix="arrays-copy-")
+    test.addCleanup(shutil.rmtree, folder)
+    os.chmod(folder, mode)
+    os.mkdir(os.path.join(folder, "bin"))
+    shutil.copytree(BACKEND_BUILD_DIR, os.path.join(folder, BACKEND_INSTALL_DIR))
+    program = os.path.join(folder, "bin", "arrays")
+    shutil.copy(ARRAYS, program)
+    return program
+
+
+AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+class ResourcesThatRunOut(unittest.TestCase):
+    """Where a resource the window needs cannot be had, the program says so in one line of its
+    own, then uses the terminal when there is one, and otherwise ends with status 1."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XServer()
+        cls.addClassCleanup(cls.server.stop)
+
+    # (what runs out, the command before the program, the reason in the line)
+    CASES = [
+        ("threads", AS_NOBODY + ["prlimit", "--nproc=1"],
+         'cannot wait for the display "{display}" (no thread: Resource temporarily unavailable)'),
+    ]
+
+    def test_without_a_terminal_one_line_and_status_1(self):
+        program = installed_copy(self)
+        for what, before, reason in self.CASES:
+            with self.subTest(what=what):
+                result = subprocess.run(before + [program], env=self.server.env, stdin=subprocess.DEVNULL,
+                                        capture_output=True, text=True, timeout=30)
+                self.assertEqual(result.stderr, "arrays: Cannot start: " + reason.format(display=self.server.display)
+                                 + ", and standard input and output are not a terminal.\n")
+                self.assertEqual(result.returncode, 1)
+
+    def test_with_a_terminal_one_line_then_the_terminal(self):
+        program = installed_copy(self)
+        for what, before, reason in self.CASES:
+            with self.subTest(what=what):
+                command = shutil.which(before[0])
+                terminal = Terminal(binary=command, args=before[1:] + [program], width=132,
+                                    env={"DISPLAY": self.server.display})
+                self.addCleanup(terminal.close)
+                terminal.wait_for("Button2", timeout=20)
+                terminal.keys("C-q")
+                self.assertEqual(terminal.status(), 0)
+                self.assertIn("arrays: " + reason.format(display=self.server.display)
+                              + "; trying the terminal instead", terminal.text().replace("\n", ""))
+
+
 class ScreenDensity(unittest.TestCase):
     """Xft.dpi, read as a C-style number in any locale, counts when it is a plausible density
     (72 to 480 once rounded) and gives 96 otherwise. The server's physical size says 120, which
