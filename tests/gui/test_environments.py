@@ -2,6 +2,7 @@
 that never answers, X protocol errors, bad screen densities, small screens, odd file names, and
 no window manager to hand the keyboard over."""
 import os
+import re
 import select
 import shutil
 import socket
@@ -45,7 +46,8 @@ def compile_locale(test_class, name, source):
 
 class ClosedStandardDescriptors(unittest.TestCase):
     """Started with 0, 1 or 2 closed, the program works as ever. The locale is one the C library
-    has and Xlib does not know, so that the toolkit writes a warning on standard error at start."""
+    has and Xlib does not know, for which the toolkit has a warning at start (which the program
+    drops, but a library's text must not reach the X connection either way)."""
 
     @classmethod
     def setUpClass(cls):
@@ -271,44 +273,97 @@ def installed_copy(test, mode=0o755):
 AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 
 
-class ResourcesThatRunOut(unittest.TestCase):
-    """Where a resource the window needs cannot be had, the program says so in one line of its
-    own, then uses the terminal when there is one, and otherwise ends with status 1."""
+class WhatTheWindowNeeds(unittest.TestCase):
+    """Where something the window needs cannot be had, the program says so in one line of its
+    own (no library's text), then uses the terminal when there is one, and otherwise ends with
+    status 1."""
 
     @classmethod
     def setUpClass(cls):
         cls.server = XServer()
         cls.addClassCleanup(cls.server.stop)
+        cls.folder = tempfile.mkdtemp(prefix="arrays-needs-")
+        cls.addClassCleanup(shutil.rmtree, cls.folder)
+        os.chmod(cls.folder, 0o755)
+        cls.no_fonts = os.path.join(cls.folder, "no-fonts.conf")
+        with open(cls.no_fonts, "w") as file:
+            file.write("<fontconfig/>\n")
 
-    # (what runs out, the command before the program, the reason in the line)
+    # (what is missing, the command before the program, variables, the reason in the line as a
+    # pattern, {display} standing for the display's name)
     CASES = [
-        ("threads", AS_NOBODY + ["prlimit", "--nproc=1"],
-         'cannot wait for the display "{display}" (no thread: Resource temporarily unavailable)'),
+        ("threads", AS_NOBODY + ["prlimit", "--nproc=1"], {},
+         r'cannot wait for the display "{display}" \(no thread: Resource temporarily unavailable\)'),
+        ("file descriptors", ["prlimit", "--nofile=4"], {},
+         r"too few file descriptors for the window \(\d free of 4 allowed; it needs 8\)"),
+        ("fonts", [], {"FONTCONFIG_FILE": "{no_fonts}"},
+         r'no font to draw text with on the display "{display}" \(Fontconfig finds none\)'),
     ]
+
+    def fill(self, text):
+        return text.replace("{display}", re.escape(self.server.display)).replace("{no_fonts}", self.no_fonts)
 
     def test_without_a_terminal_one_line_and_status_1(self):
         program = installed_copy(self)
-        for what, before, reason in self.CASES:
+        for what, before, variables, reason in self.CASES:
             with self.subTest(what=what):
-                result = subprocess.run(before + [program], env=self.server.env, stdin=subprocess.DEVNULL,
+                env = dict(self.server.env, **{k: self.fill(v) for k, v in variables.items()})
+                result = subprocess.run(before + [program], env=env, stdin=subprocess.DEVNULL,
                                         capture_output=True, text=True, timeout=30)
-                self.assertEqual(result.stderr, "arrays: Cannot start: " + reason.format(display=self.server.display)
-                                 + ", and standard input and output are not a terminal.\n")
+                self.assertRegex(result.stderr, "^arrays: Cannot start: " + self.fill(reason)
+                                 + ", and standard input and output are not a terminal\\.\n$")
                 self.assertEqual(result.returncode, 1)
 
     def test_with_a_terminal_one_line_then_the_terminal(self):
         program = installed_copy(self)
-        for what, before, reason in self.CASES:
+        for what, before, variables, reason in self.CASES:
             with self.subTest(what=what):
-                command = shutil.which(before[0])
-                terminal = Terminal(binary=command, args=before[1:] + [program], width=132,
-                                    env={"DISPLAY": self.server.display})
+                command = [shutil.which(before[0]), *before[1:]] if before else []
+                terminal = Terminal(binary=(command or [program])[0], args=(command[1:] + [program]) if command else [],
+                                    width=200, env=dict({k: self.fill(v) for k, v in variables.items()},
+                                                        DISPLAY=self.server.display), stderr_to_file=True)
                 self.addCleanup(terminal.close)
                 terminal.wait_for("Button2", timeout=20)
                 terminal.keys("C-q")
                 self.assertEqual(terminal.status(), 0)
-                self.assertIn("arrays: " + reason.format(display=self.server.display)
-                              + "; trying the terminal instead", terminal.text().replace("\n", ""))
+                self.assertRegex(terminal.errors(), "^arrays: " + self.fill(reason) + "; trying the terminal instead\n$")
+
+
+class LibraryText(unittest.TestCase):
+    """What the libraries would print of their own accord does not reach standard error: the
+    reason a server refuses the connection goes into the program's one line, and a warning about
+    a locale Xlib does not know is not printed while everything works."""
+
+    def test_a_refused_connection_is_one_line_with_the_servers_reason(self):
+        folder = tempfile.mkdtemp(prefix="arrays-auth-")
+        self.addCleanup(shutil.rmtree, folder)
+        # An authority file with one cookie for every display (family FamilyWild), which the
+        # program is not shown.
+        cookies = os.path.join(folder, "cookies")
+        with open(cookies, "wb") as file:
+            file.write((0xFFFF).to_bytes(2, "big"))  # then the address, the display number, the cookie
+            for field in [b"", b"", b"MIT-MAGIC-COOKIE-1", os.urandom(16)]:
+                file.write(len(field).to_bytes(2, "big") + field)
+        server = XServer(extra=["-auth", cookies])
+        self.addCleanup(server.stop)
+        env = dict(server.env, XAUTHORITY=os.path.join(folder, "none"))
+        result = subprocess.run([ARRAYS], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=30)
+        self.assertEqual(result.stderr, f'arrays: Cannot start: the display "{server.display}" refused the '
+                         "connection (Authorization required, but no authorization protocol specified), "
+                         "and standard input and output are not a terminal.\n")
+        self.assertEqual(result.returncode, 1)
+
+    def test_a_locale_xlib_does_not_know_prints_nothing(self):
+        locales = compile_locale(self, "xx_XX.UTF-8", "en_US")
+        server = XServer()
+        self.addCleanup(server.stop)
+        program = Program(server, env={"LOCPATH": locales, "LC_ALL": "xx_XX.UTF-8"})
+        self.addCleanup(program.kill)
+        program.click("Button2")
+        self.assertEqual(program.take_messages(1), [TWO_D])
+        self.assertEqual(program.close(), 0)
+        self.assertEqual(program.stderr, "")
 
 
 class ScreenDensity(unittest.TestCase):

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "StandardError.h"
+
 // Last: it defines min and max as macros. It gives the wire form of events and the list of the
 // extensions this connection uses, to name a failed extension request as Xlib does.
 #include <X11/Xlibint.h>
@@ -122,7 +124,7 @@ int ProtocolError(Display* display, XErrorEvent* error) {
   const int length = std::snprintf(line, sizeof line, "%s: the display \"%s\" failed the request %s: %s\n",
                                    program_name, display_name, request, reason);
   if (length > 0) {
-    const ssize_t ignored = ::write(STDERR_FILENO, line, std::min<std::size_t>(static_cast<std::size_t>(length),
+    const ssize_t ignored = ::write(UserStandardError(), line, std::min<std::size_t>(static_cast<std::size_t>(length),
                                                                                sizeof line - 1));
     static_cast<void>(ignored);
   }

@@ -7,6 +7,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/Xresource.h>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -21,6 +24,7 @@
 #include "MainWindow.h"
 #include "MessageDialog.h"
 #include "ProtocolErrors.h"
+#include "StandardError.h"
 #include "ToolkitStart.h"
 
 namespace platform {
@@ -36,7 +40,7 @@ constexpr std::chrono::seconds kDisplayAnswerDeadline{5};
 char lost_display_message[512];
 
 int DisplayLost(Display*) {
-  const ssize_t ignored = ::write(STDERR_FILENO, lost_display_message, std::strlen(lost_display_message));
+  const ssize_t ignored = ::write(UserStandardError(), lost_display_message, std::strlen(lost_display_message));
   static_cast<void>(ignored);
   ::_exit(1);
 }
@@ -86,6 +90,42 @@ int QueryPixelsPerInch(Display* display) {
   return kDefault;
 }
 
+// Descriptors the window needs at once beyond those already open: the connection, Fontconfig's
+// configuration files (read nested) and a font file, the input method, with some to spare.
+constexpr long kDescriptorsNeeded = 8;
+
+// Whether the process may open that many more descriptors, raising its own soft limit as far as
+// the hard one allows when it must; `why` says otherwise. Without them the libraries under the
+// window would fail one after another, each with text of its own.
+bool EnoughDescriptors(std::string& why) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  constexpr rlim_t kCounted = 4096;  // above that, enough are free whatever is open
+  const auto free_below = [](rlim_t count) {
+    long open = 0;
+    for (int descriptor = 0; descriptor < static_cast<int>(count); ++descriptor)
+      if (::fcntl(descriptor, F_GETFD) != -1) ++open;
+    return static_cast<long>(count) - open;
+  };
+  if (limit.rlim_cur >= kCounted || free_below(limit.rlim_cur) >= kDescriptorsNeeded) return true;
+  if (limit.rlim_max > limit.rlim_cur) {
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, kCounted);
+    if (::setrlimit(RLIMIT_NOFILE, &limit) == 0 && free_below(limit.rlim_cur) >= kDescriptorsNeeded) return true;
+  }
+  why = "too few file descriptors for the window (" + std::to_string(free_below(limit.rlim_cur)) + " free of " +
+        std::to_string(limit.rlim_cur) + " allowed; it needs " + std::to_string(kDescriptorsNeeded) + ")";
+  return false;
+}
+
+// Whether Fontconfig has any font for the text: without one the toolkit can draw nothing and
+// gives up at the first text it draws. Loading the configuration here, rather than there, also
+// brings Fontconfig's complaints about it within the start's capture of standard error.
+bool HasFonts() {
+  if (FcInit() != FcTrue) return false;
+  const FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem);
+  return fonts != nullptr && fonts->nfont > 0;
+}
+
 int input_extension = -1;
 
 // Every key release on the display, as the keyboard reports it: a release is reported to the
@@ -129,16 +169,34 @@ std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identit
   // the same one line as later.
   std::snprintf(lost_display_message, sizeof lost_display_message,
                 "%s: lost the connection to the display \"%s\"\n", identity.title.c_str(), name);
+  RouteToolkitMessages(identity.title.c_str());
+  if (!EnoughDescriptors(why)) return nullptr;
   XSetIOErrorHandler(&DisplayLost);
+  // What the libraries print while the window starts is held back (see StandardError.h).
+  StandardErrorCapture capture;
   Display* display = OpenDisplayWithin(name, kDisplayAnswerDeadline, why);
-  if (display == nullptr) return nullptr;
+  if (display == nullptr) {
+    // Xlib prints the reason a server refused the connection: it goes into the one line.
+    if (const std::string said = capture.Finish(); !said.empty())
+      why = "the display \"" + std::string(name) + "\" refused the connection (" + said + ")";
+    return nullptr;
+  }
   ProtocolErrors::Install(display, identity.title.c_str(), name);
+  if (!HasFonts()) {
+    const std::string said = capture.Finish();
+    why = "no font to draw text with on the display \"" + std::string(name) + "\" (Fontconfig finds none" +
+          (said.empty() ? "" : ": " + said) + ")";
+    XCloseDisplay(display);
+    return nullptr;
+  }
   OpenToolkit(display);
   // A held key repeats as presses alone, without a release before each: a release then always
   // means the key went up, which the message dialog relies on.
   XkbSetDetectableAutoRepeat(display, True, nullptr);
   ListenToRawKeyReleases(display);
-  return std::make_unique<WindowBackend>(identity);
+  auto backend = std::make_unique<WindowBackend>(identity);
+  capture.Finish();  // nothing printed so far is for the user: the window started
+  return backend;
 }
 
 WindowBackend::WindowBackend(const ApplicationIdentity& identity)
