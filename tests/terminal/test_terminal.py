@@ -216,6 +216,24 @@ class Screen(TerminalTest):
         terminal.keys("C-q")
         self.assertEqual(terminal.status(), 0)
 
+    def test_the_terminals_real_size_counts_and_impossible_sizes_in_the_environment_are_ignored(self):
+        # The pane is 80 by 24; the main window takes 60 by 17 of it. A size the environment
+        # gives (exported, or left behind by a shell) is not the pane's.
+        for variables in [{"LINES": "5000", "COLUMNS": "5000"}, {"LINES": "100000"}, {"COLUMNS": "100000"},
+                          {"LINES": "12", "COLUMNS": "40"}, {"LINES": "-1", "COLUMNS": "abc"}]:
+            with self.subTest(**variables):
+                terminal = self.start(env=variables)
+                text = terminal.text()
+                self.assertNotIn("Terminal too small", text)
+                self.assertEqual(len(terminal.lines(text)[0].rstrip()), 60, "the main window's top frame")
+                with open(f"/proc/{terminal.pid()}/status") as status:
+                    resident = next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
+                self.assertLess(resident, 100 * 1024, "kB resident")
+                terminal.keys("Enter")
+                self.assertEqual(self.take_messages(terminal, 3), [ONE_D] * 3)
+                terminal.keys("C-q")
+                self.assertEqual(terminal.status(), 0)
+
     def test_a_text_taller_than_the_terminal_scrolls(self):
         terminal = Terminal(binary=FAULT_APP, width=80, height=24, title="fault_app")
         self.addCleanup(terminal.close)

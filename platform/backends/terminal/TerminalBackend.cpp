@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "platform/seam/TextLayout.h"
 
@@ -210,6 +212,27 @@ void DrawFrame(const TerminalBackend::Box& box, std::string_view title, attr_t t
   Put(box.row, box.column + 2, " " + std::string(Fit(title, std::max(0, box.columns - 9))) + " ", title_attributes);
 }
 
+// The most rows and columns a terminal has: a full-screen terminal on an 8K screen in a tiny
+// font has fewer. ncurses keeps a few copies of the screen, some 90 bytes a cell in all.
+constexpr long kMostRows = 1000;
+constexpr long kMostColumns = 2000;
+
+// The terminal's size is its real one, which it reports: LINES and COLUMNS exported by a shell
+// (or set by hand) stay behind when the terminal changes, and ncurses would believe them first.
+// Where the terminal reports no size they count, unless beyond what a terminal can have (5000 by
+// 5000 would take gigabytes of memory, 100000 rows fail outright): those are ignored.
+void IgnoreImpossibleSizes() {
+  use_tioctl(TRUE);  // the terminal's own size over the environment's
+  for (const auto& [name, most] : {std::pair{"LINES", kMostRows}, std::pair{"COLUMNS", kMostColumns}}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) continue;
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(value, &end, 10);
+    if (errno != 0 || end == value || *end != '\0' || number < 1 || number > most) unsetenv(name);
+  }
+}
+
 bool IsPress(const MEVENT& event) { return (event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0; }
 
 }  // namespace
@@ -222,6 +245,7 @@ std::unique_ptr<Backend> ConnectTerminalBackend(const ApplicationIdentity& ident
   const char* term = std::getenv("TERM");
   const std::string type = term != nullptr ? term : "";
   restore.has_modes = ::tcgetattr(STDIN_FILENO, &restore.modes) == 0;
+  IgnoreImpossibleSizes();
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
     why = "the terminal type \"" + type + "\" is not known";
