@@ -13,7 +13,7 @@ import time
 import unittest
 
 from harness.layout import UNIT1
-from harness.programs import ARRAYS, BACKEND_BUILD_DIR, BACKEND_INSTALL_DIR, BUILD_DIR, X_CLOSE
+from harness.programs import ARRAYS, BACKEND_BUILD_DIR, BACKEND_INSTALL_DIR, BUILD_DIR, SOURCE_DIR, X_CLOSE
 from harness.tmux import Terminal
 from harness.waiting import wait_until
 from harness.x11 import Program, XServer
@@ -327,6 +327,105 @@ class WhatTheWindowNeeds(unittest.TestCase):
                 terminal.keys("C-q")
                 self.assertEqual(terminal.status(), 0)
                 self.assertRegex(terminal.errors(), "^arrays: " + self.fill(reason) + "; trying the terminal instead\n$")
+
+
+def truncate(size):
+    def cut(path):
+        with open(path, "r+b") as file:
+            file.truncate(size)
+    return cut
+
+
+def replace_with_fifo(path):
+    os.remove(path)
+    os.mkfifo(path)
+
+
+def restamp(path):
+    """The library's stamp made that of another version of the program, of the same length."""
+    with open(path, "rb") as file:
+        data = file.read()
+    match = re.search(rb"arrays ([0-9.]+), backend interface", data)
+    if match is None:
+        return "(no stamp to change)"
+    other = re.sub(rb"[0-9]", b"9", match.group(1))
+    with open(path, "wb") as file:
+        file.write(data[:match.start(1)] + other + data[match.end(1):])
+    return other.decode()
+
+
+class BackendModules(unittest.TestCase):
+    """A backend is loaded only from a regular, whole file that carries this program's stamp, in
+    the folders the program's run path names from its own folder, where the file and its folder
+    are owned by root or the user and writable by no one else. A refused one is one clause of
+    the program's line, and the program goes on as without that backend."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XServer()
+        cls.addClassCleanup(cls.server.stop)
+
+    NOT_A_TERMINAL = "standard input and output are not a terminal"
+    WINDOW = "the window backend {lib}/arrays-window.so is refused: "
+    TERMINAL = "the terminal backend {lib}/arrays-terminal.so is refused: "
+
+    # (the case, what is done to the copy's library folder, the window's reason, the terminal's)
+    CASES = [
+        ("its folder is another user's (as /tmp/lib/arrays for a program in /tmp/x)",
+         lambda lib: os.chown(lib, 65534, 65534),
+         WINDOW + "the folder {lib} is owned by another user", TERMINAL + "the folder {lib} is owned by another user"),
+        ("the file is another user's", lambda lib: os.chown(os.path.join(lib, "arrays-window.so"), 65534, 65534),
+         WINDOW + "it is owned by another user", NOT_A_TERMINAL),
+        ("its folder is writable by its group", lambda lib: os.chmod(lib, 0o775),
+         WINDOW + "the folder {lib} is writable by its group", TERMINAL + "the folder {lib} is writable by its group"),
+        ("the file is writable by others", lambda lib: os.chmod(os.path.join(lib, "arrays-window.so"), 0o646),
+         WINDOW + "it is writable by others", NOT_A_TERMINAL),
+        ("the file is cut at 4096 bytes", lambda lib: truncate(4096)(os.path.join(lib, "arrays-window.so")),
+         WINDOW + "it is damaged (shorter than its contents, or no library)", NOT_A_TERMINAL),
+        ("the file is cut at 50000 bytes", lambda lib: truncate(50000)(os.path.join(lib, "arrays-window.so")),
+         WINDOW + "it is damaged (shorter than its contents, or no library)", NOT_A_TERMINAL),
+        ("a FIFO in its place", lambda lib: replace_with_fifo(os.path.join(lib, "arrays-window.so")),
+         WINDOW + "it is not a regular file", NOT_A_TERMINAL),
+        ("the terminal's library in the window's place",
+         lambda lib: shutil.copy(os.path.join(lib, "arrays-terminal.so"), os.path.join(lib, "arrays-window.so")),
+         WINDOW + 'it is not this program\'s (its stamp is "arrays {version}, backend interface 1, terminal")',
+         NOT_A_TERMINAL),
+        ("a library of another version", lambda lib: restamp(os.path.join(lib, "arrays-window.so")),
+         WINDOW + 'it is not this program\'s (its stamp is "arrays {other}, backend interface 1, window")',
+         NOT_A_TERMINAL),
+    ]
+
+    def test_a_refused_backend_is_one_clause_of_the_line(self):
+        with open(os.path.join(SOURCE_DIR, "CMakeLists.txt")) as file:
+            version = re.search(r"project\(arrays VERSION ([0-9.]+)", file.read()).group(1)
+        for case, change, window, terminal in self.CASES:
+            with self.subTest(case=case):
+                program = installed_copy(self)
+                lib = os.path.join(os.path.dirname(os.path.dirname(program)), BACKEND_INSTALL_DIR)
+                other = change(lib)
+                fill = lambda text: text.format(lib=lib, version=version, other=other)
+                result = subprocess.run([program], env=self.server.env, stdin=subprocess.DEVNULL, capture_output=True,
+                                        text=True, timeout=30)
+                self.assertEqual(result.stderr, f"arrays: Cannot start: {fill(window)}, and {fill(terminal)}.\n")
+                self.assertEqual(result.returncode, 1)
+
+    def test_the_programs_own_backend_is_loaded_where_others_are_found_first_or_proc_is_missing(self):
+        decoys = tempfile.mkdtemp(prefix="arrays-decoys-")
+        self.addCleanup(shutil.rmtree, decoys)
+        shutil.copy(os.path.join(BACKEND_BUILD_DIR, "arrays-terminal.so"), os.path.join(decoys, "arrays-window.so"))
+        if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no mount namespace can be made here")
+        for case, command, env in [
+                ("a folder of LD_LIBRARY_PATH holds a library of the same name", [], {"LD_LIBRARY_PATH": decoys}),
+                ("without /proc", ["unshare", "-m", "sh", "-c", 'mount -t tmpfs none /proc && exec "$0"'], {})]:
+            with self.subTest(case=case):
+                copy = installed_copy(self)
+                program = Program(self.server, command=[*command, copy], env=env)
+                self.addCleanup(program.kill)
+                program.click("Button2")
+                self.assertEqual(program.take_messages(1), [TWO_D])
+                self.assertEqual(program.close(), 0)
+                self.assertEqual(program.stderr, "")
 
 
 class LibraryText(unittest.TestCase):
