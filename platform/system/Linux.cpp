@@ -213,7 +213,7 @@ std::unique_ptr<Backend> LoadBackend(const char* library, const char* kind, cons
     break;
   }
   if (handle == nullptr) {
-    why = std::string("cannot find ") + library + " in the program's library folders";
+    why = std::string("cannot find ") + library + " along the program's library path";
     return nullptr;
   }
   const auto* const carried = static_cast<const char*>(dlsym(handle, kBackendStampSymbol));

@@ -623,7 +623,9 @@ class KeyboardFocus(unittest.TestCase):
                                     (None, "on the empty screen", "Escape"),
                                     (None, "on the main window, which is given the focus", "space"),
                                     ("twm", "left on the main window", "Return"),
-                                    ("twm", "moved onto the message and back onto the main window", "KP_Enter")]:
+                                    ("twm", "moved onto the message and back onto the main window", "KP_Enter"),
+                                    ("twm", "moved out onto the empty screen", "Return"),
+                                    ("twm", "moved onto the message, then out onto the empty screen", "space")]:
             with self.subTest(manager=manager, pointer=where):
                 server = servers[manager]
                 program = Program(server)
@@ -631,9 +633,18 @@ class KeyboardFocus(unittest.TestCase):
                     if manager:
                         wait_until(lambda: self.framed(server, program.main),
                                    what="twm to put the main window in a frame")
+                        # The pointer on the main window first: twm has given it the focus
+                        # when the click opens the message.
+                        server.point_at(program.main)
+                        wait_until(lambda: self.focus(server) == program.main,
+                                   what="twm to give the main window the focus, as it follows the mouse")
                     program.click("Button2")  # Button2, which now has the main window's focus
                     message = program.wait_message()
-                    if where == "on the empty screen":
+                    if where == "moved onto the message, then out onto the empty screen":
+                        server.run("xdotool", "mousemove", "--window", str(message), "10", "10")
+                        wait_until(lambda: self.focus(server) == message,
+                                   what="twm to give the message the focus, as it follows the mouse")
+                    if where.endswith("the empty screen"):
                         # The keyboard would reach no window of the program: the message takes it.
                         server.run("xdotool", "mousemove", "1270", "1010")
                         wait_until(lambda: self.focus(server) == message,

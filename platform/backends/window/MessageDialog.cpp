@@ -226,8 +226,39 @@ int MessageDialog::WatchEvent(void* event, void*) {
     // toolkit handles the event as if it had come to the message's window. Keys typed into a
     // message already dismissed are left as they are, for handle() to drop.
     x_event.xkey.window = own;
+  } else if (x_event.type == FocusOut && dialog.exposed_ && x_event.xfocus.mode == NotifyNormal &&
+             x_event.xfocus.detail != NotifyInferior && fl_find(x_event.xfocus.window) != nullptr) {
+    // The focus left a window of the program. A window manager whose focus follows the mouse
+    // (twm) hands it to no window once the pointer is out on the desktop, even when it gave it to
+    // the program's window before the message opened.
+    dialog.TakeKeyboardIfNowhere();
   }
   return 0;
+}
+
+bool MessageDialog::PointerOnOwnWindow() const {
+  for (Fl_Window* window = Fl::first_window(); window != nullptr; window = Fl::next_window(window)) {
+    if (pointer_x_ >= window->x() && pointer_x_ < window->x() + window->w() && pointer_y_ >= window->y() &&
+        pointer_y_ < window->y() + window->h())
+      return true;
+  }
+  return false;
+}
+
+void MessageDialog::TakeKeyboardIfNowhere() {
+  Window focus = None;
+  int revert_to = 0;
+  XGetInputFocus(fl_display, &focus, &revert_to);
+  // Where another window has the focus (the program's, or another program's), it keeps it.
+  if (focus != PointerRoot && focus != None && focus != DefaultRootWindow(fl_display)) return;
+  Window root = None, child = None;
+  int window_x = 0, window_y = 0;
+  unsigned int buttons = 0;
+  XQueryPointer(fl_display, DefaultRootWindow(fl_display), &root, &child, &pointer_x_, &pointer_y_, &window_x,
+                &window_y, &buttons);
+  if (PointerOnOwnWindow()) return;  // keys reach that window, whose keys are the message's
+  XSetInputFocus(fl_display, fl_xid(this), RevertToPointerRoot, CurrentTime);
+  set_focus_ = true;
 }
 
 void MessageDialog::KeepKeyboard() {
@@ -238,12 +269,7 @@ void MessageDialog::KeepKeyboard() {
   // program has it, it keeps it.
   const bool follows_pointer =
       focus_before_ == PointerRoot || focus_before_ == DefaultRootWindow(fl_display) || focus_before_ == None;
-  if (set_focus_ || !follows_pointer) return;
-  for (Fl_Window* window = Fl::first_window(); window != nullptr; window = Fl::next_window(window)) {
-    if (pointer_x_ >= window->x() && pointer_x_ < window->x() + window->w() && pointer_y_ >= window->y() &&
-        pointer_y_ < window->y() + window->h())
-      return;
-  }
+  if (set_focus_ || !follows_pointer || PointerOnOwnWindow()) return;
   // Reverting to the pointer once the message is gone restores what was. A failure (the window
   // unmapped again meanwhile) is harmless: see ProtocolErrors.
   XSetInputFocus(fl_display, fl_xid(this), RevertToPointerRoot, CurrentTime);

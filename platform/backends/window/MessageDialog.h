@@ -34,6 +34,9 @@ class MessageDialog : public Fl_Double_Window {
   static int WatchEvent(void* event, void*);
   bool IsDismissKey(int key) const;
   void KeepKeyboard();
+  // Takes the input focus when no window has it and the pointer is on none of the program's.
+  void TakeKeyboardIfNowhere();
+  bool PointerOnOwnWindow() const;
 
   std::string title_;
   std::string window_class_;
