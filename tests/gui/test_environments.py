@@ -82,11 +82,41 @@ def listen_as_display():
     raise RuntimeError("no free X display port on 127.0.0.1 from 6150 to 6399")
 
 
+class RequestReader:
+    """The major opcodes of the requests in a client's stream, as it is fed in."""
+
+    def __init__(self):
+        self.buffer = b""
+        self.setup_read = False
+        self.opcodes = set()
+
+    def feed(self, data):
+        self.buffer += data
+        while True:
+            if len(self.buffer) < 12:
+                return
+            order = "little" if self.buffer[0:1] == b"l" and not self.setup_read else getattr(self, "order", "big")
+            if not self.setup_read:
+                self.order = order
+                name, value = (int.from_bytes(self.buffer[i:i + 2], order) for i in (6, 8))
+                size = 12 + (name + 3) // 4 * 4 + (value + 3) // 4 * 4
+                self.setup_read = True
+            else:
+                size = int.from_bytes(self.buffer[2:4], order) * 4
+                if size == 0:  # a big request: its length follows
+                    size = int.from_bytes(self.buffer[4:8], order) * 4
+                self.opcodes.add(self.buffer[0])
+            self.buffer = self.buffer[size:]
+
+
 class SlowRelay:
     """Passes a display's connections on to a real X server, holding back the server's first
-    answer on each for `delay` seconds: a live display on a slow link."""
+    answer on each for `delay` seconds: a live display on a slow link. With `mute_from`, a
+    request's major opcode, nothing more of the server's passes once the client has sent that
+    request: a display that falls silent once connected."""
 
-    def __init__(self, server, delay):
+    def __init__(self, server, delay=0.0, mute_from=None):
+        self.mute_from = mute_from
         self.listener, self.display = listen_as_display()
         self.target = "/tmp/.X11-unix/X" + server.display.lstrip(":")
         self.delay = delay
@@ -105,6 +135,7 @@ class SlowRelay:
         upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         upstream.connect(self.target)
         answered = False
+        requests = RequestReader()
         with client, upstream:
             while not self.stopping:
                 ready = select.select([client, upstream], [], [], 0.1)[0]
@@ -112,6 +143,10 @@ class SlowRelay:
                     data = source.recv(65536)
                     if not data:
                         return
+                    if source is client:
+                        requests.feed(data)
+                    if source is upstream and self.mute_from in requests.opcodes:
+                        continue
                     if source is upstream and not answered:
                         time.sleep(self.delay)
                         answered = True
@@ -171,6 +206,23 @@ class SilentDisplay(unittest.TestCase):
         self.assertEqual(process.wait(timeout=10), 0)
         self.assertEqual(process.stderr.read(), "")
         process.stderr.close()
+
+
+class DisplaySilentOnceConnected(unittest.TestCase):
+    """The 5 seconds cover the whole start, up to the main window: a display that answers the
+    connection setup and then nothing more ends the program with one line and status 1."""
+
+    def test_one_line_and_status_1_within_the_deadline(self):
+        server = XServer()
+        self.addCleanup(server.stop)
+        relay = SlowRelay(server, mute_from=16)  # InternAtom: the program's first request once connected
+        self.addCleanup(relay.stop)
+        started = time.monotonic()
+        result = subprocess.run([ARRAYS], env=dict(server.env, DISPLAY=relay.display), stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.stderr, f'arrays: the display "{relay.display}" did not answer within 5 seconds\n')
+        self.assertEqual(result.returncode, 1)
+        self.assertLess(time.monotonic() - started, 8)
 
 
 class ProtocolErrors(unittest.TestCase):

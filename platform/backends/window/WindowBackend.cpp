@@ -30,7 +30,8 @@
 namespace platform {
 namespace {
 
-// How long a display may take to answer the connection. A live server answers in milliseconds,
+// How long a display may take to answer the connection, and then the whole start up to the
+// main window's showing. A live server answers in milliseconds,
 // a display forwarded over a slow, busy link in a second or so; past 5 seconds the display is
 // taken to be a stale one that accepts connections and never answers, and the person who
 // started the program is told so (or given the terminal) rather than left waiting.
@@ -38,9 +39,11 @@ constexpr std::chrono::seconds kDisplayAnswerDeadline{5};
 
 // Filled in when connecting, so that reporting a lost connection needs no memory.
 char lost_display_message[512];
+char silent_display_message[512];  // the connection shut at the start's deadline
 
 int DisplayLost(Display*) {
-  const ssize_t ignored = ::write(UserStandardError(), lost_display_message, std::strlen(lost_display_message));
+  const char* const message = StartDeadlinePassed() ? silent_display_message : lost_display_message;
+  const ssize_t ignored = ::write(UserStandardError(), message, std::strlen(message));
   static_cast<void>(ignored);
   ::_exit(1);
 }
@@ -169,6 +172,9 @@ std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identit
   // the same one line as later.
   std::snprintf(lost_display_message, sizeof lost_display_message,
                 "%s: lost the connection to the display \"%s\"\n", identity.title.c_str(), name);
+  std::snprintf(silent_display_message, sizeof silent_display_message,
+                "%s: the display \"%s\" did not answer within %lld seconds\n", identity.title.c_str(), name,
+                static_cast<long long>(kDisplayAnswerDeadline.count()));
   RouteToolkitMessages(identity.title.c_str());
   if (!EnoughDescriptors(why)) return nullptr;
   XSetIOErrorHandler(&DisplayLost);
@@ -186,6 +192,7 @@ std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identit
     const std::string said = capture.Finish();
     why = "no font to draw text with on the display \"" + std::string(name) + "\" (Fontconfig finds none" +
           (said.empty() ? "" : ": " + said) + ")";
+    EndStartDeadline();
     XCloseDisplay(display);
     return nullptr;
   }
@@ -209,6 +216,7 @@ WindowBackend::WindowBackend(const ApplicationIdentity& identity)
 }
 
 WindowBackend::~WindowBackend() {
+  EndStartDeadline();  // a backend that never showed its window
   window_.reset();
   Fl_Window::default_icon(nullptr);
 }
@@ -229,6 +237,9 @@ void WindowBackend::OpenWindow(const WindowLayout& layout) {
   // painted window: the click then costs what every later click costs.
   window_ = std::make_unique<MainWindow>(layout, window_class_, [this] { MessageDialog::Prepare(pixels_per_inch_); });
   window_->show();
+  // Answered: the server is alive and has the window. The start's deadline ends here.
+  XSync(fl_display, False);
+  EndStartDeadline();
   // The first button in tab order starts with the keyboard focus, with or without a window
   // manager to hand it over.
   if (window_->children() > 0) window_->child(0)->take_focus();
