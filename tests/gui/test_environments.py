@@ -624,6 +624,32 @@ class MessageLayout(unittest.TestCase):
                 self.assertGreaterEqual(large, 4 * small)
                 self.assertLessEqual(large, 6 * small)
 
+    def test_a_work_area_outside_the_screen_or_smaller_than_a_message_counts_as_the_screen(self):
+        server = XServer(dpi=96, width=1280, height=1024)
+        self.addCleanup(server.stop)
+
+        def message_geometry(work_area):
+            if work_area:
+                server.run("xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", work_area)
+            else:
+                server.run("xprop", "-root", "-remove", "_NET_WORKAREA")
+            program = Program(server)
+            try:
+                program.click("Button2")
+                return server.geometry(program.wait_message())
+            finally:
+                program.kill()
+
+        whole = message_geometry(None)
+        for work_area, expected in [("0, 0, 1, 1", whole), ("5000, 5000, 640, 480", whole),
+                                    ("-200, -200, 1280, 1024", whole), ("0, 0, 30, 20", whole),
+                                    ("640, 0, 640, 1024", (960 - whole[2] // 2, whole[1]) + whole[2:])]:
+            with self.subTest(work_area=work_area):
+                x, y, width, height = message_geometry(work_area)
+                self.assertEqual((width, height), expected[2:])
+                self.assertLessEqual(abs(x - expected[0]), 1)
+                self.assertLessEqual(abs(y - expected[1]), 1)
+
     def test_on_a_small_screen_the_text_shows_scrolls_and_ok_is_on_the_screen(self):
         server, program, message = self.open_message(300, 200, 100)
         x, y, width, height = server.geometry(message)

@@ -99,6 +99,24 @@ int DensityThatFits(int pixels_per_inch, bool error, int screen_w, int screen_h)
   return density;
 }
 
+// The part of the screen a message may take: the work area of the monitor at (x, y) (the screen
+// less the window manager's panels), unless the window manager's figure is not believable: a
+// work area outside the monitor, or smaller than the least message, counts as the whole monitor.
+void UsableArea(int x, int y, bool error, int& ax, int& ay, int& aw, int& ah) {
+  int sx = 0, sy = 0, sw = 0, sh = 0;
+  Fl::screen_xywh(sx, sy, sw, sh, x, y);
+  Fl::screen_work_area(ax, ay, aw, ah, x, y);
+  constexpr int kLeast = 6 * kDesignPixelsPerInch / kDefaultTextPixels;
+  const Measures least(kLeast, error);
+  const bool inside = ax >= sx && ay >= sy && aw > 0 && ah > 0 && ax + aw <= sx + sw && ay + ah <= sy + sh;
+  if (!inside || aw < least.LeastWidth() || ah < least.LeastHeight()) {
+    ax = sx;
+    ay = sy;
+    aw = sw;
+    ah = sh;
+  }
+}
+
 }  // namespace
 
 void MessageDialog::Prepare(int pixels_per_inch) {
@@ -117,9 +135,11 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& window
   // The work area of the monitor that holds the window the message is for.
   int sx = 0, sy = 0, sw = 0, sh = 0;
   if (over != nullptr) {
-    Fl::screen_work_area(sx, sy, sw, sh, over->x() + over->w() / 2, over->y() + over->h() / 2);
+    UsableArea(over->x() + over->w() / 2, over->y() + over->h() / 2, error, sx, sy, sw, sh);
   } else {
-    Fl::screen_work_area(sx, sy, sw, sh);
+    int mouse_x = 0, mouse_y = 0;
+    Fl::get_mouse(mouse_x, mouse_y);
+    UsableArea(mouse_x, mouse_y, error, sx, sy, sw, sh);
   }
   const int density = DensityThatFits(pixels_per_inch, error, sw, sh);
   const auto px = [density](int at96) { return ScaleFrom96(at96, density); };
