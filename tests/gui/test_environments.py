@@ -650,10 +650,35 @@ class MessageLayout(unittest.TestCase):
                 self.assertLessEqual(abs(x - expected[0]), 1)
                 self.assertLessEqual(abs(y - expected[1]), 1)
 
+    def test_on_a_small_screen_of_a_high_density_the_text_shows_whole_as_at_96(self):
+        # At 96 pixels per inch Button2's message (three lines of text) fits 320 by 200 whole.
+        for setting in ["240", "480"]:
+            with self.subTest(xft_dpi=setting):
+                server = XServer(dpi=96, width=320, height=200)
+                self.addCleanup(server.stop)
+                server.run("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                           f"Xft.dpi:\t{setting}\n")
+                program = Program(server)
+                self.addCleanup(program.kill)
+                server.run("xdotool", "windowmove", str(program.main), "0", "0")
+                server.run("xdotool", "mousemove", "5", "5")
+                server.key("Tab", "space")  # Button2
+                message = program.wait_message()
+                time.sleep(0.3)  # drawn
+                x, y, width, height = server.geometry(message)
+                self.assertTrue(x >= 0 and y >= 0 and x + width <= 320 and y + height <= 200, (x, y, width, height))
+                _, _, caption, text, _ = self.caption_and_text(server, message)
+                self.assertEqual(len(text), 3, f"the three lines of text above OK, in {text}")
+                self.assertEqual(program.read_message(message), TWO_D)
+                program.kill()
+                server.stop()
+
     def test_on_a_small_screen_the_text_shows_scrolls_and_ok_is_on_the_screen(self):
-        server, program, message = self.open_message(300, 200, 100)
+        # Too small for the message whole even at 96 pixels per inch, down to which the density
+        # first goes.
+        server, program, message = self.open_message(300, 200, 80)
         x, y, width, height = server.geometry(message)
-        self.assertTrue(x >= 0 and y >= 0 and x + width <= 200 and y + height <= 100, (x, y, width, height))
+        self.assertTrue(x >= 0 and y >= 0 and x + width <= 200 and y + height <= 80, (x, y, width, height))
         _, _, caption, text, rows = self.caption_and_text(server, message)
         top, bottom, first, last = caption
         self.assertLess(bottom, height - 1, "the OK caption ends inside the window")

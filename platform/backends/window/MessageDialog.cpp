@@ -99,6 +99,49 @@ int DensityThatFits(int pixels_per_inch, bool error, int screen_w, int screen_h)
   return density;
 }
 
+// The width the text's lines may take at a density, on a screen `screen_w` wide: at most half
+// the screen (but no narrower than 480 pixels at 96 per inch), with room left for a window
+// manager's frame, and never wider than the screen.
+int LineWidth(const Measures& m, int density, int screen_w) {
+  const auto px = [density](int at96) { return ScaleFrom96(at96, density); };
+  const int beside_text = 2 * m.margin + m.mark + m.mark_gap;
+  const int room = std::max(1, screen_w - beside_text - px(24));
+  return std::max(std::min(std::max(px(480), screen_w / 2), room), std::min(2 * m.text_size, screen_w - beside_text));
+}
+
+int Measure(std::string_view piece) {
+  return static_cast<int>(std::ceil(fl_width(piece.data(), static_cast<int>(piece.size()))));
+}
+
+// Whether the whole message, its text unscrolled, fits the screen at a density.
+bool FitsWhole(const std::string& text, int density, bool error, int screen_w, int screen_h) {
+  const auto px = [density](int at96) { return ScaleFrom96(at96, density); };
+  const Measures m(density, error);
+  const std::vector<std::string_view> lines = WrapText(text, LineWidth(m, density, screen_w), &Measure);
+  int text_w = 0;
+  for (const auto& line : lines) text_w = std::max(text_w, Measure(line) + 1);
+  const int text_h = static_cast<int>(lines.size()) * m.line_height;
+  const int w = std::max(text_w + m.mark + m.mark_gap, std::max(m.button_w, px(160))) + 2 * m.margin;
+  const int h = m.margin + std::max(text_h, m.mark) + 2 * m.margin + m.button_h;
+  return w <= screen_w && h <= screen_h;
+}
+
+// The density to draw a message at: the screen's, or as much less as the whole message needs to
+// fit, down to 96 pixels per inch (a small screen of a high density shows the text whole, as a
+// screen of 96 would); below that the text scrolls, and only the least message sets the density
+// (see DensityThatFits).
+int DensityForWholeText(const std::string& text, int pixels_per_inch, bool error, int screen_w, int screen_h) {
+  if (pixels_per_inch <= kDesignPixelsPerInch || FitsWhole(text, pixels_per_inch, error, screen_w, screen_h))
+    return pixels_per_inch;
+  // The highest density that fits, found by halving: each density measured opens a font size.
+  int low = kDesignPixelsPerInch, high = pixels_per_inch;  // low fits or is the floor; high does not fit
+  while (high - low > 1) {
+    const int middle = low + (high - low) / 2;
+    (FitsWhole(text, middle, error, screen_w, screen_h) ? low : high) = middle;
+  }
+  return low;
+}
+
 // The part of the screen a message may take: the work area of the monitor at (x, y) (the screen
 // less the window manager's panels), unless the window manager's figure is not believable: a
 // work area outside the monitor, or smaller than the least message, counts as the whole monitor.
@@ -141,18 +184,12 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& window
     Fl::get_mouse(mouse_x, mouse_y);
     UsableArea(mouse_x, mouse_y, error, sx, sy, sw, sh);
   }
-  const int density = DensityThatFits(pixels_per_inch, error, sw, sh);
+  const int density =
+      DensityThatFits(DensityForWholeText(text_, pixels_per_inch, error, sw, sh), error, sw, sh);
   const auto px = [density](int at96) { return ScaleFrom96(at96, density); };
   const Measures m(density, error);  // sets the text font too, for measuring below
-
-  // Lines at most half the screen wide (but no narrower than 480 pixels at 96 per inch), with
-  // room left for a window manager's frame, and never wider than the screen.
-  const int beside_text = 2 * m.margin + m.mark + m.mark_gap;
-  const int room = std::max(1, sw - beside_text - px(24));
-  const int line_w = std::max(std::min(std::max(px(480), sw / 2), room), std::min(2 * m.text_size, sw - beside_text));
-  const auto measure = [](std::string_view piece) {
-    return static_cast<int>(std::ceil(fl_width(piece.data(), static_cast<int>(piece.size()))));
-  };
+  const int line_w = LineWidth(m, density, sw);
+  const auto measure = &Measure;
   std::vector<std::string_view> lines = WrapText(text_, line_w, measure);
   // Taller than the room under it leaves: the text scrolls, wrapped again beside the scroll bar.
   const int text_room_h = sh - 3 * m.margin - m.button_h;
