@@ -20,6 +20,7 @@ from harness.x11 import Program, XServer
 
 X_DESTROY = os.environ.get("X_DESTROY", os.path.join(BUILD_DIR, "tests", "x_destroy"))
 X_VANISH = os.environ.get("X_VANISH", os.path.join(BUILD_DIR, "tests", "x_vanish"))
+X_MAP_WATCH = os.environ.get("X_MAP_WATCH", os.path.join(BUILD_DIR, "tests", "x_map_watch"))
 ONE_D = "tablica:\n0 1 2 3 4 "
 TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
 
@@ -775,6 +776,29 @@ class KeyboardFocus(unittest.TestCase):
                     self.assertEqual(program.close(), 0)
                 finally:
                     program.kill()
+
+
+class WindowTypes(unittest.TestCase):
+    """A message is a dialog to the window manager, typed so before it asks to be mapped: window
+    managers then offer it no minimising and no full screen."""
+
+    def test_the_window_manager_sees_a_message_as_a_dialog_when_it_maps_it(self):
+        server = XServer()
+        self.addCleanup(server.stop)
+        manager = subprocess.Popen([X_MAP_WATCH], env=server.env, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (manager.kill(), manager.wait(), manager.stdout.close()))
+        self.assertEqual(manager.stdout.readline(), "ready\n")
+        program = Program(server)
+        self.addCleanup(program.kill)
+        program.click("Button2")
+        message = program.wait_message()
+        seen = {}
+        while message not in seen:  # a window may ask more than once
+            window, kind = manager.stdout.readline().split()
+            seen[int(window, 16)] = kind
+        self.assertEqual(seen, {program.main: "none", message: "_NET_WM_WINDOW_TYPE_DIALOG"})
+        self.assertEqual(program.take_messages(1), [TWO_D])
+        self.assertEqual(program.close(), 0)
 
 
 class ProgramFileName(unittest.TestCase):

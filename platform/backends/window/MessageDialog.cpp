@@ -5,6 +5,8 @@
 #include <FL/Fl_Scroll.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -234,6 +236,46 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& window
   callback(&MessageDialog::Dismissed, this);  // the close box, and Escape
 }
 
+namespace {
+
+// Set while a message's window is put up: the window the toolkit maps then is the message's.
+bool mapping_message = false;
+
+// A message is typed as a dialog (_NET_WM_WINDOW_TYPE), before it is mapped as window managers
+// expect, so that they offer it no minimising or full screen.
+void TypeAsDialog(Display* display, Window window) {
+  const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+  const Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  XChangeProperty(display, window, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&dialog),
+                  1);
+}
+
+template <class Function>
+Function* XlibMapFunction(const char* name) {
+  return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+}  // namespace platform
+
+// The toolkit maps a window as soon as it makes it, and has no window types but a menu's: these
+// two stand in for Xlib's (found first, as XOpenIM in ToolkitStart.cpp is) to type a message's
+// window just before its map request.
+extern "C" __attribute__((visibility("default"))) int XMapWindow(Display* display, Window window) {
+  static auto* const map = platform::XlibMapFunction<int(Display*, Window)>("XMapWindow");
+  if (platform::mapping_message) platform::TypeAsDialog(display, window);
+  return map(display, window);
+}
+
+extern "C" __attribute__((visibility("default"))) int XMapRaised(Display* display, Window window) {
+  static auto* const map = platform::XlibMapFunction<int(Display*, Window)>("XMapRaised");
+  if (platform::mapping_message) platform::TypeAsDialog(display, window);
+  return map(display, window);
+}
+
+namespace platform {
+
 void MessageDialog::Run() {
   static const bool watching = (Fl::add_system_handler(&MessageDialog::WatchEvent, nullptr), true);
   static_cast<void>(watching);
@@ -249,7 +291,9 @@ void MessageDialog::Run() {
   XQueryPointer(fl_display, DefaultRootWindow(fl_display), &root, &child, &pointer_x_, &pointer_y_, &window_x,
                 &window_y, &buttons);
   open_dialogs.push_back(this);
+  mapping_message = true;
   show();
+  mapping_message = false;
   // The keys down as the message opens, asked of the server once, after the window's map
   // request has gone out: the round trip then overlaps the map instead of delaying it.
   char keys[32];
