@@ -651,6 +651,25 @@ class MessageLayout(unittest.TestCase):
                 self.assertLessEqual(abs(x - expected[0]), 1)
                 self.assertLessEqual(abs(y - expected[1]), 1)
 
+    def test_the_message_is_in_the_forms_font_size(self):
+        # The ink of "tablica:" (t, b, l above the x-height, no descender) and of "Button1" (B, t
+        # and 1 likewise) stands the same height in the same font size, at any density.
+        for dpi in [96, 120, 192]:
+            with self.subTest(dpi=dpi):
+                server, program, message = self.open_message(dpi, 1920, 1280)
+                button = program.button("Button1")
+                _, _, main_rows = grab(server, program.main)
+                inside = [row[button.left + 3:button.left + button.width - 3]
+                          for row in main_rows[button.top + 3:button.top + button.height - 3]]
+                caption = ink_bands(inside, 0, len(inside[0]))
+                self.assertEqual(len(caption), 1, f"one band of ink for the caption, in {caption}")
+                _, _, _, text, _ = self.caption_and_text(server, message)
+                caption_height = caption[0][1] - caption[0][0] + 1
+                text_height = text[0][1] - text[0][0] + 1
+                self.assertLessEqual(abs(text_height - caption_height), 1, (text_height, caption_height))
+                program.kill()
+                server.stop()
+
     def test_on_a_small_screen_of_a_high_density_the_text_shows_whole_as_at_96(self):
         # At 96 pixels per inch Button2's message (three lines of text) fits 320 by 200 whole.
         for setting in ["240", "480"]:

@@ -19,7 +19,19 @@ namespace {
 
 constexpr int kDismissKeys[] = {FL_Enter, FL_KP_Enter, ' ', FL_Escape};
 constexpr Fl_Font kTextFont = FL_HELVETICA;
-// The text's size, in screen pixels.
+// The text's size at 96 pixels per inch: the form's (see MessageDialog::UseTextSize), as on the
+// system the description was made for, where a message box's font is the size of a form's.
+double text_pixels_at_96 = kDefaultTextPixels;
+
+// The text's size at a density, in screen pixels.
+int TextPixels(int density) {
+  return std::max(1, static_cast<int>(std::lround(text_pixels_at_96 * density / kDesignPixelsPerInch)));
+}
+
+// The least density a message is drawn at: its text 6 pixels high.
+int LeastDensity() {
+  return std::max(1, static_cast<int>(std::ceil(6 * kDesignPixelsPerInch / text_pixels_at_96)));
+}
 // The dialogs being shown, innermost last: a key's release ends its hold in all of them.
 std::vector<MessageDialog*> open_dialogs;
 
@@ -70,7 +82,7 @@ struct Measures {
   Measures(int pixels_per_inch, bool error) {
     const auto px = [pixels_per_inch](int at96) { return std::max(1, ScaleFrom96(at96, pixels_per_inch)); };
     margin = px(12);
-    text_size = px(kDefaultTextPixels);
+    text_size = TextPixels(pixels_per_inch);
     fl_font(kTextFont, text_size);
     line_height = fl_height();
     button_w = px(88);
@@ -88,7 +100,7 @@ struct Measures {
 // The screen's density, or less when the dialog would not fit on the screen even at its least:
 // on a small screen everything shrinks together, down to text 6 pixels high.
 int DensityThatFits(int pixels_per_inch, bool error, int screen_w, int screen_h) {
-  constexpr int kLeast = 6 * kDesignPixelsPerInch / kDefaultTextPixels;
+  const int kLeast = LeastDensity();
   int density = pixels_per_inch;
   while (density > kLeast) {
     const Measures measures(density, error);
@@ -151,8 +163,7 @@ void UsableArea(int x, int y, bool error, int& ax, int& ay, int& aw, int& ah) {
   int sx = 0, sy = 0, sw = 0, sh = 0;
   Fl::screen_xywh(sx, sy, sw, sh, x, y);
   Fl::screen_work_area(ax, ay, aw, ah, x, y);
-  constexpr int kLeast = 6 * kDesignPixelsPerInch / kDefaultTextPixels;
-  const Measures least(kLeast, error);
+  const Measures least(LeastDensity(), error);
   const bool inside = ax >= sx && ay >= sy && aw > 0 && ah > 0 && ax + aw <= sx + sw && ay + ah <= sy + sh;
   if (!inside || aw < least.LeastWidth() || ah < least.LeastHeight()) {
     ax = sx;
@@ -164,13 +175,18 @@ void UsableArea(int x, int y, bool error, int& ax, int& ay, int& aw, int& ah) {
 
 }  // namespace
 
+void MessageDialog::UseTextSize(int pixels, int pixels_per_inch) {
+  if (pixels > 0 && pixels_per_inch > 0)
+    text_pixels_at_96 = static_cast<double>(pixels) * kDesignPixelsPerInch / pixels_per_inch;
+}
+
 void MessageDialog::Prepare(int pixels_per_inch) {
   int x = 0, y = 0, w = 0, h = 0;
   Fl::screen_work_area(x, y, w, h);  // the screens and the work area, read once
   static constexpr char kPrintable[] =
       " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
   // The font of the text and of the OK caption (one size), with its printable ASCII glyphs loaded.
-  fl_font(kTextFont, std::max(1, ScaleFrom96(kDefaultTextPixels, pixels_per_inch)));
+  fl_font(kTextFont, TextPixels(pixels_per_inch));
   fl_width(kPrintable, static_cast<int>(sizeof kPrintable - 1));
 }
 

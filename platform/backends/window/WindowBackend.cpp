@@ -235,6 +235,7 @@ void WindowBackend::SetIcon(const RgbaImage& icon) {
 void WindowBackend::OpenWindow(const WindowLayout& layout) {
   // What the first message would do on the first click is done while the user looks at the
   // painted window: the click then costs what every later click costs.
+  MessageDialog::UseTextSize(layout.font_pixels, pixels_per_inch_);
   window_ = std::make_unique<MainWindow>(layout, window_class_, [this] { MessageDialog::Prepare(pixels_per_inch_); });
   window_->show();
   // Answered: the server is alive and has the window. The start's deadline ends here.
