@@ -717,6 +717,41 @@ class MessageLayout(unittest.TestCase):
         self.assertEqual(len(program.take_messages(2)), 2)
 
 
+class FewColours(unittest.TestCase):
+    """On a display of 256 colours (8-bit PseudoColor) the captions and the message's text are
+    text, not solid bars."""
+
+    @staticmethod
+    def inked_share(rows, band):
+        """The share of the pixels of a band's box that are ink: a bar is nearly all ink, text
+        far from it."""
+        top, bottom, first, last = band
+        pixels = [value for row in rows[top:bottom + 1] for value in row[first:last + 1]]
+        return sum(value < 80 for value in pixels) / len(pixels)
+
+    def test_text_is_readable_at_8_bits(self):
+        server = XServer(dpi=96, depth=8)
+        self.addCleanup(server.stop)
+        program = Program(server)
+        self.addCleanup(program.kill)
+        button = program.button("Button1")
+        _, _, rows = grab(server, program.main)
+        inside = [row[button.left + 3:button.left + button.width - 3]
+                  for row in rows[button.top + 3:button.top + button.height - 3]]
+        # The caption is the largest band (a stray pixel of the focus frame may make another).
+        caption = max(ink_bands(inside, 0, len(inside[0])), key=lambda b: (b[1] - b[0] + 1) * (b[3] - b[2] + 1))
+        self.assertLess(self.inked_share(inside, caption), 0.5, f"the caption's ink {caption}")
+        program.click("Button2")
+        message = program.wait_message()
+        time.sleep(0.3)  # drawn
+        width, _, rows = grab(server, message)
+        bands = ink_bands(rows, 0, width * 3 // 4)
+        self.assertGreaterEqual(len(bands), 2, f"the text and the OK caption in {bands}")
+        for band in bands:
+            self.assertLess(self.inked_share(rows, band), 0.5, f"the message's ink {band}")
+        self.assertEqual(program.read_message(message), TWO_D)
+
+
 class KeyboardFocus(unittest.TestCase):
     """With no window manager, or one whose focus follows the mouse (twm), a message has the
     keyboard wherever the pointer is: it takes the input focus when the keyboard would otherwise

@@ -6,6 +6,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/Xft/Xft.h>
 #include <X11/Xresource.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
@@ -129,6 +130,18 @@ bool HasFonts() {
   return fonts != nullptr && fonts->nfont > 0;
 }
 
+// On a display of few colours (a colour map of 256 entries, PseudoColor, or grey levels) the
+// text drawn through the Render extension comes out as solid bars: there text is drawn the core
+// way, unsmoothed, which reads well at any depth. Before the first font is opened.
+void DrawReadableText(Display* display) {
+  const int visual_class = DefaultVisual(display, DefaultScreen(display))->c_class;
+  if (visual_class == TrueColor || visual_class == DirectColor) return;
+  if (FcPattern* defaults = FcPatternCreate()) {
+    FcPatternAddBool(defaults, XFT_RENDER, FcFalse);
+    XftDefaultSet(display, defaults);  // which takes the pattern
+  }
+}
+
 int input_extension = -1;
 
 // Every key release on the display, as the keyboard reports it: a release is reported to the
@@ -197,6 +210,7 @@ std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identit
     return nullptr;
   }
   OpenToolkit(display);
+  DrawReadableText(display);
   // A held key repeats as presses alone, without a release before each: a release then always
   // means the key went up, which the message dialog relies on.
   XkbSetDetectableAutoRepeat(display, True, nullptr);
