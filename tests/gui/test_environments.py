@@ -13,7 +13,8 @@ import time
 import unittest
 
 from harness.layout import UNIT1
-from harness.programs import ARRAYS, BACKEND_BUILD_DIR, BACKEND_INSTALL_DIR, BUILD_DIR, SOURCE_DIR, X_CLOSE
+from harness.programs import (ARRAYS, BACKEND_BUILD_DIR, BACKEND_INSTALL_DIR, BUILD_DIR, FAULT_APP, SOURCE_DIR,
+                              X_CLOSE)
 from harness.tmux import Terminal
 from harness.waiting import wait_until
 from harness.x11 import Program, XServer
@@ -224,6 +225,20 @@ class DisplaySilentOnceConnected(unittest.TestCase):
         self.assertEqual(result.stderr, f'arrays: the display "{relay.display}" did not answer within 5 seconds\n')
         self.assertEqual(result.returncode, 1)
         self.assertLess(time.monotonic() - started, 8)
+
+    def test_an_error_box_at_start_may_stay_open_past_the_deadline(self):
+        # The error box for a broken description comes instead of the main window: once it is
+        # up, the display has answered, and the user may take their time.
+        server = XServer()
+        self.addCleanup(server.stop)
+        program = Program(server, FAULT_APP, args=["broken"], main_title=None, title="fault_app")
+        self.addCleanup(program.kill)
+        message = program.wait_message()
+        time.sleep(6)
+        self.assertIsNone(program.process.poll(), "the program still runs")
+        program.dismiss(message)
+        self.assertEqual(program.wait(), 1)
+        self.assertEqual(program.stderr, "")
 
 
 class ProtocolErrors(unittest.TestCase):

@@ -32,7 +32,9 @@ struct Opening {
 constexpr std::size_t kOpenerStack = 512 * 1024;
 
 std::atomic<bool> deadline_passed{false};
-std::shared_ptr<Opening> watched;  // the opening whose thread watches the start
+// The opening whose thread watches the start. Not an object with a destructor: the backend, and
+// with it EndStartDeadline, may outlive this library's static objects at exit.
+std::shared_ptr<Opening>* watched = nullptr;
 pthread_t watcher{};
 
 void* OpenDisplay(void* argument) {
@@ -106,20 +108,22 @@ Display* OpenDisplayWithin(const std::string& name, std::chrono::milliseconds de
     why = "cannot open the display \"" + name + "\"";
     return nullptr;
   }
-  watched = opening;
+  watched = new std::shared_ptr<Opening>(opening);
   watcher = opener;
   return opening->display;
 }
 
 void EndStartDeadline() {
-  if (!watched) return;
+  if (watched == nullptr) return;
+  Opening& opening = **watched;
   {
-    const std::lock_guard lock(watched->mutex);
-    watched->started = true;
-    watched->changed.notify_all();
+    const std::lock_guard lock(opening.mutex);
+    opening.started = true;
+    opening.changed.notify_all();
   }
   pthread_join(watcher, nullptr);
-  watched.reset();
+  delete watched;
+  watched = nullptr;
 }
 
 bool StartDeadlinePassed() { return deadline_passed; }

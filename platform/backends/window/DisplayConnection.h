@@ -21,8 +21,8 @@ namespace platform {
 // which Xlib then reports as a lost connection, with StartDeadlinePassed true.
 Display* OpenDisplayWithin(const std::string& name, std::chrono::milliseconds deadline, std::string& why);
 
-// The start is over (the main window is up), or the connection is to be closed: the deadline no
-// longer applies. The thread that watched it has ended when this returns.
+// The start is over (the main window, or a message before it, is up), or the connection is to be
+// closed: the deadline no longer applies. The thread that watched it has ended when this returns.
 void EndStartDeadline();
 
 // Whether the connection was shut because the server did not answer in time during the start.

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "DisplayConnection.h"
 #include "platform/seam/TextLayout.h"
 
 namespace platform {
@@ -314,6 +315,9 @@ void MessageDialog::Run() {
   // request has gone out: the round trip then overlaps the map instead of delaying it.
   char keys[32];
   XQueryKeymap(fl_display, keys);
+  // Answered: the server is alive and has the message, which may come before any main window (an
+  // error box at start): the start's deadline ends here too.
+  EndStartDeadline();
   for (const int key : kDismissKeys) {
     const KeyCode code = XKeysymToKeycode(fl_display, static_cast<KeySym>(key));  // keys are keysyms
     if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) held_keys_.push_back(key);
