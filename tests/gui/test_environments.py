@@ -22,6 +22,8 @@ from harness.x11 import Program, XServer
 X_DESTROY = os.environ.get("X_DESTROY", os.path.join(BUILD_DIR, "tests", "x_destroy"))
 X_VANISH = os.environ.get("X_VANISH", os.path.join(BUILD_DIR, "tests", "x_vanish"))
 X_MAP_WATCH = os.environ.get("X_MAP_WATCH", os.path.join(BUILD_DIR, "tests", "x_map_watch"))
+# Built with the sanitizers, whose runtime itself needs /proc and file descriptors to spare.
+SANITIZED = os.environ.get("ARRAYS_SANITIZED", "0") == "1"
 ONE_D = "tablica:\n0 1 2 3 4 "
 TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
 
@@ -362,8 +364,9 @@ class WhatTheWindowNeeds(unittest.TestCase):
     CASES = [
         ("threads", AS_NOBODY + ["prlimit", "--nproc=1"], {},
          r'cannot wait for the display "{display}" \(no thread: Resource temporarily unavailable\)'),
-        ("file descriptors", ["prlimit", "--nofile=4"], {},
-         r"too few file descriptors for the window \(\d free of 4 allowed; it needs 8\)"),
+        *([] if SANITIZED else [  # the sanitizers' runtime needs descriptors of its own
+            ("file descriptors", ["prlimit", "--nofile=4"], {},
+             r"too few file descriptors for the window \(\d free of 4 allowed; it needs 8\)")]),
         ("fonts", [], {"FONTCONFIG_FILE": "{no_fonts}"},
          r'no font to draw text with on the display "{display}" \(Fontconfig finds none\)'),
     ]
@@ -485,7 +488,8 @@ class BackendModules(unittest.TestCase):
             self.skipTest("no mount namespace can be made here")
         for case, command, env in [
                 ("a folder of LD_LIBRARY_PATH holds a library of the same name", [], {"LD_LIBRARY_PATH": decoys}),
-                ("without /proc", ["unshare", "-m", "sh", "-c", 'mount -t tmpfs none /proc && exec "$0"'], {})]:
+                *([] if SANITIZED else [
+                    ("without /proc", ["unshare", "-m", "sh", "-c", 'mount -t tmpfs none /proc && exec "$0"'], {})])]:
             with self.subTest(case=case):
                 copy = installed_copy(self)
                 program = Program(self.server, command=[*command, copy], env=env)
