@@ -2,44 +2,38 @@
 # Compares FloatToStr with the independent reference for all 2^32 single-precision bit patterns.
 # Takes about two minutes on 15 cores; prints the count checked, the mismatches and the time.
 #
-#   scripts/floatcheck.sh [VARIANT] [THREADS]
+#   scripts/floatcheck.sh [BUILD] [THREADS [SLICE/SLICES]]
 #
-# VARIANT is the build of FloatToStr that is checked:
-#   native    the default build of this machine (on x86-64, its fast path)    (the default)
-#   portable  the portable path forced on this machine (-DARRAYS_PORTABLE_FLOAT=ON): the code that
-#             32-bit targets compile
-#   m32       a 32-bit (-m32) build of the checker, run natively: the portable path as i686 runs it
-#   all       the three in turn
+# BUILD is the build of FloatToStr that is checked; both run the same code:
+#   native  this machine's own (the release preset)                           (the default)
+#   m32     a 32-bit x86 build of the checker, run natively (the release-m32 preset): the
+#           arithmetic as the 32-bit Windows build does it
+#   all     the two in turn
 # THREADS is the number of threads to use (default: every core); fewer leave a busy machine room.
+# SLICE/SLICES checks that slice of the patterns alone (1/8 is the first of eight).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-variant=${1:-native}
-threads=${2:-}
-if [ $# -gt 2 ] || [[ ! "$variant" =~ ^(native|portable|m32|all)$ ]] || [[ ! "$threads" =~ ^[0-9]*$ ]]; then
-  echo "floatcheck.sh: usage: scripts/floatcheck.sh [native|portable|m32|all] [THREADS]" >&2
+build=${1:-native}
+if [ $# -gt 3 ] || [[ ! "$build" =~ ^(native|m32|all)$ ]] || [[ ! "${2:-}" =~ ^[0-9]*$ ]]; then
+  echo "floatcheck.sh: usage: scripts/floatcheck.sh [native|m32|all] [THREADS [SLICE/SLICES]]" >&2
   exit 2
 fi
+shift $(( $# > 0 ? 1 : 0 ))
 
 scripts/setup.sh
 
 check() {
-  local folder=$1
-  shift
-  echo "== floatcheck: $variant_name ($folder)"
+  local preset=$1 folder=$2
+  shift 2
+  echo "== floatcheck: $preset ($folder)"
   # Chained: run from an || list, the function is not stopped by set -e.
-  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null &&
-    cmake --build "$folder" --target floatcheck &&
-    "$folder/tools/floatcheck" ${threads:+"$threads"}
+  cmake --preset "$preset" >/dev/null &&
+    cmake --build --preset "$preset" --target floatcheck &&
+    "$folder/tools/floatcheck" "$@"
 }
 
 status=0
-for variant_name in native portable m32; do
-  [ "$variant" = all ] || [ "$variant" = "$variant_name" ] || continue
-  case $variant_name in
-    native) check build-release -DARRAYS_BENCH=ON || status=1 ;;
-    portable) check build-portable -DARRAYS_PORTABLE_FLOAT=ON -DARRAYS_TESTS=OFF -DARRAYS_BENCH=OFF || status=1 ;;
-    m32) check build-m32 -DCMAKE_CXX_FLAGS=-m32 -DARRAYS_TESTS=OFF -DARRAYS_BENCH=OFF || status=1 ;;
-  esac
-done
+[ "$build" = m32 ] || check release build-release "$@" || status=1
+[ "$build" = native ] || check release-m32 build-m32 "$@" || status=1
 exit $status

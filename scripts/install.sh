@@ -3,14 +3,11 @@
 # Remove it again with: apt-get remove arrays
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 scripts/setup.sh run
 # The program alone: building the package needs neither the tests nor the benchmarks.
 cmake --preset package >/dev/null
 cmake --build --preset package
 (cd build-package && cpack -G DEB >/dev/null)
 package=$(ls build-package/arrays_*.deb)
-if [ "$(id -u)" -eq 0 ]; then
-  apt-get install -y "./$package"
-else
-  sudo apt-get install -y "./$package"
-fi
+as_root "installing $package" apt-get install -y "./$package"

@@ -4,12 +4,6 @@
 # the portable form (arrays.exe and a short text). Both hold the same arrays.exe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh windows
-cmake --preset windows >/dev/null
-cmake --build --preset windows --target windows_downloads
-mkdir -p dist
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
-for file in "arrays-$version-setup.exe" "arrays-$version-win32.zip"; do
-  cp "build-windows/dist/$file" "dist/$file"
-  echo "dist/$file: $(stat -c %s "dist/$file") bytes"
-done
+. scripts/common.sh
+version=$(sed -n 's/^project(arrays VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+build_windows_into_dist windows_downloads "dist/arrays-$version-setup.exe" "dist/arrays-$version-win32.zip"

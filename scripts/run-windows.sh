@@ -4,21 +4,16 @@
 # alone. Ends with the program's exit status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 scripts/build-windows.sh >/dev/null
 if [ -z "${DISPLAY:-}" ]; then
   echo "run-windows: no display (DISPLAY is not set): Wine shows Windows programs on an X display" >&2
   exit 1
 fi
-export WINEPREFIX="$PWD/build-windows/run-prefix"
-export WINEARCH=win32
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+wine_settings "$PWD/build-windows/run-prefix"
 if [ ! -d "$WINEPREFIX/drive_c/windows" ]; then
   echo "run-windows: making the Wine prefix $WINEPREFIX" >&2
-  mkdir -p "$WINEPREFIX"
-  wineboot --init >/dev/null 2>&1
+  wine_make_prefix "$PWD/build-windows/run-prefix.log"
   wineserver --wait
-  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-  cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 fi
 exec wine dist/arrays.exe

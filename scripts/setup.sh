@@ -65,27 +65,19 @@ if [ ${#wanted_locales[@]} -gt 0 ]; then
 fi
 [ ${#missing[@]} -eq 0 ] && [ ${#missing_locales[@]} -eq 0 ] && ! $needs_i386 && exit 0
 
-if [ "$(id -u)" -eq 0 ]; then
-  run_as_root=()
-elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-  run_as_root=(sudo)
-else
-  echo "setup: missing Debian packages: ${missing[*]:-none}; missing locales: ${missing_locales[*]:-none}" >&2
-  echo "setup: installing them needs root; run this script as root or with sudo rights" >&2
-  exit 1
-fi
-
+. "$(dirname "$0")/common.sh"
+what="installing the missing Debian packages (${missing[*]:-none}) and locales (${missing_locales[*]:-none})"
 export DEBIAN_FRONTEND=noninteractive
 if $needs_i386; then
   echo "setup: adding the i386 architecture (for wine32)" >&2
-  "${run_as_root[@]}" dpkg --add-architecture i386
+  as_root "$what" dpkg --add-architecture i386
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}" >&2
-  "${run_as_root[@]}" apt-get update -q >&2
-  "${run_as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+  as_root "$what" apt-get update -q >&2
+  as_root "$what" apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
 fi
 for name in "${missing_locales[@]}"; do
   echo "setup: generating the locale $name" >&2
-  "${run_as_root[@]}" localedef -i "${name%%.*}" -f "${name#*.}" "$name" >&2
+  as_root "$what" localedef -i "${name%%.*}" -f "${name#*.}" "$name" >&2
 done

@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARRAYS_BENCH=ON >/dev/null
-cmake --build build --target endurance_tests
+cmake --preset default >/dev/null
+cmake --build --preset default --target endurance_tests
 ARRAYS_SOAK_CLICKS="${1:-10000}" exec build/tests/endurance_tests --gtest_filter='Endurance.RepeatedClicks*'

@@ -18,7 +18,7 @@ ctest --preset sanitize -j "$jobs"
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 # A Windows test that fails is run once more: Wine itself now and then dies of a segmentation
-# fault as a process ends, after the program has done and passed (seen once in six full runs,
-# never in three hundred runs of the same test alone). A test that fails twice fails the run.
-scripts/wine-session.sh build-windows ctest --test-dir build-windows --output-on-failure -j "$jobs" \
-  --repeat until-pass:2
+# fault as a process ends, after the program has done and passed. A test that fails twice fails
+# the run; one that failed once is named at the end with its first attempt's whole output and
+# the kind of failure it was (scripts/ctest-retry.py), so that a retry hides nothing.
+scripts/wine-session.sh build-windows scripts/ctest-retry.py build-windows -j "$jobs"

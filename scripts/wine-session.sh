@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
 # Runs COMMAND inside a Wine session of its own, for the Windows build's tests:
-# - a fresh Wine prefix inside the build tree (BUILD-DIR/wine/prefix), made by wineboot with the
-#   .NET runtime, the HTML engine and the menu builder disabled, so nothing is downloaded and
-#   nothing lands in the desktop's menus;
+# - a fresh Wine prefix inside the build tree (BUILD-DIR/wine/prefix), with the settings and
+#   fonts of every prefix of this project (scripts/common.sh);
 # - its own Xvfb on a free display number;
 # - one persistent wineserver for the whole run, started before COMMAND and stopped after it:
 #   a server started by the first test would inherit that test's output pipe and keep CTest
 #   waiting for seconds after every test;
-# - Wine's fonts copied into the prefix, so "MS Sans Serif" and the other classic fonts are the
-#   ones a Windows program finds;
 # - 120 pixels per inch (HKCU\Control Panel\Desktop LogPixels); a test may set another value.
 # The session's settings reach COMMAND through the environment (WINEPREFIX, DISPLAY, ...), and
 # scripts/wine-run.sh, the build's emulator, runs the test programs in it.
@@ -23,11 +20,8 @@ build=$(realpath "$1")
 shift
 session="$build/wine"
 
-export WINEPREFIX="$session/prefix"
-export WINEARCH=win32
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
-unset WINESERVER WINELOADER
+. "$(dirname "$0")/common.sh"
+wine_settings "$session/prefix"
 
 fail() {
   echo "wine-session: $*" >&2
@@ -72,12 +66,7 @@ export DISPLAY=":$(head -n1 "$session/display")"
 # wineserver -k, however many programs come and go.
 wineserver --persistent >"$session/wineserver.log" 2>&1 </dev/null || fail "wineserver did not start (see $session/wineserver.log)"
 server_started=yes
-wineboot --init >"$session/wineboot.log" 2>&1 </dev/null || fail "wineboot could not make the prefix (see $session/wineboot.log)"
-[ -d "$WINEPREFIX/drive_c/windows" ] || fail "wineboot made no prefix in $WINEPREFIX"
-
-fonts="$WINEPREFIX/drive_c/windows/Fonts"
-mkdir -p "$fonts"
-cp /usr/share/wine/fonts/* "$fonts/" || fail "cannot copy Wine's fonts into $fonts"
+wine_make_prefix "$session/wineboot.log" || exit 1
 
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >>"$session/wineboot.log" 2>&1 </dev/null ||
   fail "cannot set LogPixels in the prefix's registry"

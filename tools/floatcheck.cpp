@@ -1,6 +1,6 @@
 // Compares FloatToStr with the independent reference for every single-precision bit pattern,
 // spread over all cores or over the number of threads given as the first argument. A second
-// argument PART/PARTS checks only that slice of the patterns (1/8 is the first of eight), so
+// argument SLICE/SLICES checks only that slice of the patterns (1/8 is the first of eight), so
 // that separate processes can share the work where threads of one process contend (a heap with
 // one lock, as under Wine). Prints the count checked, the mismatches (the first few in full)
 // and the time taken; exits 1 on any mismatch, 2 on a wrong argument.
@@ -23,31 +23,23 @@ int main(int argc, char** argv) {
   constexpr std::uint64_t kPatterns = 1ULL << 32;
   constexpr std::uint64_t kBlock = 1 << 20;
   unsigned threads = std::max(1U, std::thread::hardware_concurrency());
-  unsigned part = 1;
-  unsigned parts = 1;
+  unsigned slice = 1;
+  unsigned slices = 1;
   const bool threads_ok = argc < 2 || (std::atoi(argv[1]) >= 1 && std::atoi(argv[1]) <= 1024);
-  const bool part_ok = argc < 3 || (std::sscanf(argv[2], "%u/%u", &part, &parts) == 2 && parts >= 1 &&
-                                    parts <= 4096 && (parts & (parts - 1)) == 0 && part >= 1 && part <= parts);
-  if (argc > 3 || !threads_ok || !part_ok) {
+  const bool slice_ok = argc < 3 || (std::sscanf(argv[2], "%u/%u", &slice, &slices) == 2 && slices >= 1 &&
+                                     slices <= 4096 && (slices & (slices - 1)) == 0 && slice >= 1 &&
+                                     slice <= slices);
+  if (argc > 3 || !threads_ok || !slice_ok) {
     std::fprintf(stderr,
-                 "floatcheck: usage: floatcheck [THREADS [PART/PARTS]]: THREADS from 1 to 1024, PARTS a power "
-                 "of two up to 4096, PART from 1 to PARTS\n");
+                 "floatcheck: usage: floatcheck [THREADS [SLICE/SLICES]]: THREADS from 1 to 1024, SLICES a "
+                 "power of two up to 4096, SLICE from 1 to SLICES\n");
     return 2;
   }
   if (argc >= 2) threads = static_cast<unsigned>(std::atoi(argv[1]));
-  const std::uint64_t first = kPatterns / parts * (part - 1);
-  const std::uint64_t end = kPatterns / parts * part;
-  // The same choice as in FloatToStr.cpp, so that a report names the code it checked.
-#if defined(__x86_64__) && defined(__SIZEOF_INT128__) && !defined(ARRAYS_PORTABLE_FLOAT)
-  const char* const build = "x86-64 fast path";
-#elif defined(ARRAYS_PORTABLE_FLOAT)
-  const char* const build = "portable path (forced)";
-#else
-  const char* const build = "portable path";
-#endif
-  std::printf("FloatToStr of a %zu-bit build, %s, on %u threads, patterns 0x%08llx to 0x%08llx\n",
-              sizeof(void*) * 8, build, threads, static_cast<unsigned long long>(first),
-              static_cast<unsigned long long>(end - 1));
+  const std::uint64_t first = kPatterns / slices * (slice - 1);
+  const std::uint64_t end = kPatterns / slices * slice;
+  std::printf("FloatToStr of a %zu-bit build, on %u threads, patterns 0x%08llx to 0x%08llx\n", sizeof(void*) * 8,
+              threads, static_cast<unsigned long long>(first), static_cast<unsigned long long>(end - 1));
   std::fflush(stdout);
   std::atomic<std::uint64_t> next{first};
   std::atomic<std::uint64_t> checked{0};

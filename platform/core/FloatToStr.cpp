@@ -36,16 +36,10 @@ std::string& Separator() {
 }
 
 // Two wide steps do the work: a 64 by 64 to 128-bit product and a 128 by 64-bit division by
-// 10^19. On x86-64 they are the compiler's 128-bit integers and the divq instruction. Elsewhere,
-// and on 32-bit targets in particular, they are written with 64-bit words alone, a product in
-// 32-bit halves and the division as a multiplication by the reciprocal. ARRAYS_PORTABLE_FLOAT
-// compiles that second path on x86-64 too, so that the code 32-bit targets run can be checked
-// there. The fast path is kept because it is measurably faster (bench/FloatToStrBench.cpp).
-#if defined(__x86_64__) && defined(__SIZEOF_INT128__) && !defined(ARRAYS_PORTABLE_FLOAT)
-#define ARRAYS_FLOAT_X86_64 1
-__extension__ using u128 = unsigned __int128;
-#endif
-
+// 10^19. They are written with 64-bit words alone, a product in 32-bit halves and the division
+// as a multiplication by the reciprocal, so that 32-bit and 64-bit targets run the same code,
+// and a check of it on one is a check of it on the other. On x86-64 it is as fast as the
+// compiler's 128-bit integers with divq were for singles (bench/FloatToStrBench.cpp).
 struct Wide {
   u64 high;
   u64 low;
@@ -54,16 +48,11 @@ struct Wide {
 constexpr u64 Product32(u32 a, u32 b) { return u64{a} * b; }
 
 constexpr Wide MultiplyWide(u64 a, u64 b) {
-#if defined(ARRAYS_FLOAT_X86_64)
-  const u128 product = static_cast<u128>(a) * b;
-  return {static_cast<u64>(product >> 64), static_cast<u64>(product)};
-#else
   const u32 a0 = static_cast<u32>(a), a1 = static_cast<u32>(a >> 32);
   const u32 b0 = static_cast<u32>(b), b1 = static_cast<u32>(b >> 32);
   const u64 p00 = Product32(a0, b0), p01 = Product32(a0, b1), p10 = Product32(a1, b0), p11 = Product32(a1, b1);
   const u64 middle = (p00 >> 32) + static_cast<u32>(p01) + static_cast<u32>(p10);  // below 3 * 2^32
   return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | static_cast<u32>(p00)};
-#endif
 }
 static_assert(MultiplyWide(kChunk, kChunk).high == 0x4b3b4ca85a86c47aULL &&
               MultiplyWide(kChunk, kChunk).low == 0x098a224000000000ULL);  // 10^38
@@ -93,12 +82,6 @@ static_assert(kChunkReciprocal == 0xd83c94fb6d2ac34aULL);
 
 // The quotient and remainder of (high * 2^64 + low) / 10^19, for high < 10^19.
 inline u64 DivideByChunk(u64 high, u64 low, u64& remainder) {
-#if defined(ARRAYS_FLOAT_X86_64)
-  u64 quotient;
-  const u64 divisor = kChunk;
-  asm("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), "rm"(divisor));
-  return quotient;
-#else
   Wide estimate = MultiplyWide(kChunkReciprocal, high);
   estimate.low += low;
   estimate.high += high + (estimate.low < low ? 1 : 0);
@@ -113,7 +96,6 @@ inline u64 DivideByChunk(u64 high, u64 low, u64& remainder) {
     remainder -= kChunk;
   }
   return quotient;
-#endif
 }
 
 // limb * 10^19 + carry, as the new limb (the low word) and the next carry (the high word).

@@ -26,7 +26,7 @@ const Resource* LookupResource(std::string_view name) noexcept {
   return found != resources.end() ? &found->second : nullptr;
 }
 
-const Resource& FindResource(std::string_view name) {
+const Resource& FindEmbeddedResource(std::string_view name) {
   if (const Resource* resource = LookupResource(name)) return *resource;
   throw EResourceNotFound(AnsiString("Resource \"") + AnsiString(name) + "\" is not compiled into the program");
 }

@@ -49,7 +49,7 @@ std::map<std::string_view, const TClassInfo*, std::less<>>& Classes() {
 }
 }  // namespace
 
-void RegisterClass(const TClassInfo& info) { Classes()[info.Name()] = &info; }
+void RegisterClassInfo(const TClassInfo& info) { Classes()[info.Name()] = &info; }
 
 const TClassInfo* FindClass(std::string_view name) noexcept {
   const auto& classes = Classes();

@@ -154,7 +154,7 @@ void ReadDescription(TComponent& root, std::string_view origin, std::string_view
 }
 
 void ReadDescriptionResource(TComponent& root) {
-  const Resource& resource = FindResource(root.ClassName().c_str());
+  const Resource& resource = FindEmbeddedResource(root.ClassName().c_str());
   ReadDescription(root, resource.origin, resource.bytes);
 }
 

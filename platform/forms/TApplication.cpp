@@ -17,8 +17,8 @@
 
 namespace {
 
-// The program file's name cut at its first dot, every letter after the first in lower case.
-// A name that starts with its only dot (".arrays") would leave nothing: it is used whole.
+// The title's rule is TApplication::Title's. A name that starts with its only dot (".arrays")
+// would leave nothing: it is used whole.
 AnsiString TitleOf(std::string name) {
   if (const std::size_t dot = name.find('.'); dot != std::string::npos && dot > 0) name.resize(dot);
   for (std::size_t i = 1; i < name.size(); ++i)
@@ -64,7 +64,7 @@ void TApplication::Initialize() {
   platform::InstallOutOfMemoryHandler();
   if (backend_) return;
   platform::ApplicationIdentity identity{std::string(title_.View()), WindowClassOf(title_),
-                                         platform::DecodeXpm(platform::FindResource("MAINICON"))};
+                                         platform::DecodeXpm(platform::FindEmbeddedResource("MAINICON"))};
   backend_ = platform::ConnectBackend(identity);
 }
 

@@ -13,7 +13,7 @@ TEST(Resources, AnEmbeddedFileIsFoundByNameWithItsBytesAndOrigin) {
   contents << file.rdbuf();
   ASSERT_FALSE(contents.str().empty());
 
-  const platform::Resource& resource = platform::FindResource("TTestForm");
+  const platform::Resource& resource = platform::FindEmbeddedResource("TTestForm");
   EXPECT_EQ(resource.name, "TTestForm");
   EXPECT_EQ(resource.origin, "TestForm");
   EXPECT_EQ(resource.bytes, contents.str());
@@ -22,7 +22,7 @@ TEST(Resources, AnEmbeddedFileIsFoundByNameWithItsBytesAndOrigin) {
 TEST(Resources, AMissingNameRaisesNotFoundNamingIt) {
   EXPECT_EQ(platform::LookupResource("NOSUCHICON"), nullptr);
   try {
-    platform::FindResource("NOSUCHICON");
+    platform::FindEmbeddedResource("NOSUCHICON");
     FAIL() << "no exception";
   } catch (const EResourceNotFound& failure) {
     EXPECT_STREQ(failure.what(), "Resource \"NOSUCHICON\" is not compiled into the program");

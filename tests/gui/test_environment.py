@@ -100,6 +100,26 @@ class Environment(unittest.TestCase):
         program.dismiss(message)
         program.take_messages(2)
 
+    def test_no_compose_table_is_read_at_start_or_after_a_message(self):
+        # Every input method the toolkit opens would parse the locale's compose table (thousands
+        # of lines for en_US.UTF-8), at start and again after each message: the program has no
+        # text entry for it to serve, and skips it. Xlib still looks the table up (and opens it
+        # to see whether a cached copy would do), but reads none of it.
+        trace_folder = tempfile.mkdtemp(prefix="arrays-trace-")
+        self.addCleanup(shutil.rmtree, trace_folder)
+        trace = os.path.join(trace_folder, "calls")
+        program = self.start(env={"LC_ALL": "en_US.UTF-8", "LANG": "en_US.UTF-8"},
+                             command=["strace", "-f", "-qq", "-y", "-o", trace, "-e", "trace=read", ARRAYS])
+        program.click("Button2")
+        self.assertEqual(program.take_messages(1), [TWO_D])
+        self.assertEqual(program.close(), 0)
+        with open(trace) as log:
+            # With -y each descriptor is followed by the file it is open on: read(4</path>, ...
+            read_from = re.findall(r"\bread\(\d+<([^>]+)>", log.read())
+        self.assertIn("/usr/share/X11/locale/compose.dir", read_from, "Xlib did not look for a compose table")
+        self.assertEqual(sorted({path for path in read_from if os.path.basename(path) == "Compose"
+                                 or path.endswith("/.XCompose")}), [], "a compose table was read")
+
     def test_both_commands_under_a_fresh_home_write_no_file_and_make_no_directory(self):
         # As root (the tests run as root) the toolkit would also reach for its system-wide files.
         home = tempfile.mkdtemp(prefix="arrays-home-")

@@ -2,9 +2,10 @@
 
 Each test class that needs Wine runs in a Wine session of its own (scripts/wine-session.sh: a
 fresh prefix, its own Xvfb and wineserver), so what one installs no other sees. The state of the
-prefix, every file of drive C: and every registry value, is taken before setup runs; what setup
-writes is the difference, compared with the exact list, and after the silent uninstall and a
-restart of Wine the prefix is compared with its state before setup.
+prefix, every file of drive C: and every registry value but the few that Wine itself rewrites as
+its processes come and go (HOUSEKEEPING_KEYS and HOUSEKEEPING_VALUES), is taken before setup
+runs; what setup writes is the difference, compared with the exact list, and after the silent
+uninstall and a restart of Wine the prefix is compared with its state before setup.
 
 What the tests read through Windows itself comes from two small Windows programs run under Wine:
 install_probe.exe (the shortcut's target, the known folders, a window's texts, the program
@@ -34,9 +35,36 @@ VERSION = os.environ.get("ARRAYS_VERSION", "")
 PUBLISHER = "arrays developers"
 UNINSTALL_KEY = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\arrays"
 SESSION_MANAGER = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Session Manager"
-# Counts the starts of the service manager, which Wine starts again for a program that runs
-# after every other has ended: it changes whatever setup does.
-SERVICE_STARTS = (r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\ServiceCurrent".lower(), "@")
+# What Wine itself writes and takes away again as its own processes come and go, whatever setup
+# does: keys (a pattern for the whole key name) and values (patterns for the key and the value's
+# name), each left out of every snapshot. Each is narrow: it names the one key or value Wine
+# rewrites, so that a value setup writes anywhere else, under Software of either hive, Classes,
+# Run and RunOnce, the environment, the services or the fonts, is still seen.
+HOUSEKEEPING_KEYS = [
+    # The network adapters of the machine Wine runs on, as its network stack finds them: the
+    # numbered keys come and go as Wine's services start and stop.
+    r"hkey_local_machine\\software\\microsoft\\windows nt\\currentversion\\networkcards\\\d+",
+]
+HOUSEKEEPING_VALUES = [
+    # Counts the starts of the service manager, which Wine starts again for a program that runs
+    # after every other has ended.
+    (r"hkey_local_machine\\system\\currentcontrolset\\control\\servicecurrent", r"@"),
+    # Whether a device interface of Wine's virtual input devices (HID mouse and keyboard) is
+    # linked: its plug-and-play manager links them while the device runs and unlinks them when
+    # it stops.
+    (r"hkey_local_machine\\system\\currentcontrolset\\control\\deviceclasses\\\{[-0-9a-f]+\}"
+     r"\\##\?#hid#[^\\]+\\#\\control", r'"Linked"'),
+]
+
+
+def housekeeping_key(key):
+    return any(re.fullmatch(pattern, key) for pattern in HOUSEKEEPING_KEYS)
+
+
+def housekeeping_value(key, name):
+    return housekeeping_key(key) or any(
+        re.fullmatch(key_pattern, key) and re.fullmatch(name_pattern, name)
+        for key_pattern, name_pattern in HOUSEKEEPING_VALUES)
 
 
 def run(*command, timeout=120):
@@ -129,9 +157,9 @@ class Snapshot:
         self.values, self.keys = {}, set()
         for root in ("HKLM", "HKCU"):
             values, keys = read_registry(root)
-            values.pop(SERVICE_STARTS, None)
-            self.values.update(values)
-            self.keys |= keys
+            self.values.update({(key, name): value for (key, name), value in values.items()
+                                if not housekeeping_value(key, name)})
+            self.keys |= {key for key in keys if not housekeeping_key(key)}
 
     def added_since(self, earlier):
         """Files, keys and values (new or changed) that were not there in `earlier`."""

@@ -12,6 +12,13 @@
 #include <cmath>
 #include <string_view>
 
+// This file stands in for Xlib's XMapWindow and XMapRaised (see below), relying on FLTK 1.3
+// mapping a new window through one of them and on its library being searched after this one.
+// Another version may have changed either, silently: the build stops there until they are checked.
+#if FL_MAJOR_VERSION != 1 || FL_MINOR_VERSION != 3
+#error "MessageDialog.cpp was written for FLTK 1.3: re-check that Fl_Window::show maps a new window with XMapWindow or XMapRaised, then the version here"
+#endif
+
 #include "DisplayConnection.h"
 #include "platform/seam/TextLayout.h"
 

@@ -20,6 +20,17 @@
 #undef min
 #undef max
 
+// This file leans on the insides of FLTK 1.3 (Fl_X::first, next, xid and other_xid) and of libX11
+// 1.x (the connection's wire-to-event handlers, its extension list, resource_base and
+// resource_mask). Another version may have changed them, silently: the build stops there until
+// they are checked.
+#if FL_MAJOR_VERSION != 1 || FL_MINOR_VERSION != 3
+#error "ProtocolErrors.cpp was written for FLTK 1.3: re-check the Fl_X record (first, next, xid, other_xid), then the version here"
+#endif
+#if !defined(ARRAYS_LIBX11_MAJOR) || ARRAYS_LIBX11_MAJOR != 1 || ARRAYS_LIBX11_MINOR < 6 || ARRAYS_LIBX11_MINOR > 8
+#error "ProtocolErrors.cpp was written for libX11 1.6 to 1.8: re-check Xlibint.h's Display (event_vec, ext_procs, resource_base, resource_mask) and _XExtension, then the version here"
+#endif
+
 namespace platform {
 namespace {
 

@@ -5,6 +5,14 @@
 #include <X11/Xresource.h>
 #include <dlfcn.h>
 
+// This file leans on the toolkit's insides as FLTK 1.3 has them: the private flag
+// Fl::options_read_, fl_open_display opening one input method and one font set through Xlib's
+// XOpenIM and XCreateFontSet, and the toolkit's library being searched before Xlib's. Another
+// version may have changed any of them, silently: the build stops there until they are checked.
+#if FL_MAJOR_VERSION != 1 || FL_MINOR_VERSION != 3
+#error "ToolkitStart.cpp was written for FLTK 1.3: re-check Fl::options_read_ and that fl_open_display still opens its input method with XOpenIM and its font set with XCreateFontSet, then the version here"
+#endif
+
 #include <cstdlib>
 #include <iterator>
 #include <optional>

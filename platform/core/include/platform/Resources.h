@@ -19,7 +19,7 @@ class ResourceRegistration {
 };
 
 // Raises EResourceNotFound, naming the resource, when nothing is registered under that name.
-const Resource& FindResource(std::string_view name);
+const Resource& FindEmbeddedResource(std::string_view name);
 // nullptr when nothing is registered under that name.
 const Resource* LookupResource(std::string_view name) noexcept;
 

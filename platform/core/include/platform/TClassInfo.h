@@ -77,7 +77,6 @@ class TClassInfo {
              std::span<const PropertyInfo> properties, std::span<const PublishedMember> members);
 
   const char* Name() const noexcept { return name_; }
-  const TClassInfo* Parent() const noexcept { return parent_; }
   // How to create one with an owner; nullptr for classes a description cannot create.
   ComponentFactory Factory() const noexcept { return factory_; }
   bool InheritsFrom(const TClassInfo& ancestor) const noexcept;
@@ -102,11 +101,11 @@ namespace platform {
 
 // Classes a window description can name, by name. The registry lives inside a function, so
 // registrations from any translation unit work whatever the order of start-up.
-void RegisterClass(const TClassInfo& info);
+void RegisterClassInfo(const TClassInfo& info);
 const TClassInfo* FindClass(std::string_view name) noexcept;
 
 struct ClassRegistration {
-  explicit ClassRegistration(const TClassInfo& info) { RegisterClass(info); }
+  explicit ClassRegistration(const TClassInfo& info) { RegisterClassInfo(info); }
 };
 
 template <class T>

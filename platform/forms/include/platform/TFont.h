@@ -7,7 +7,9 @@ enum TColor { clBlack = 0, clWindowText = 1, clBtnText = 2, clWindow = 3, clBtnF
 enum TFontStyle { fsBold = 0, fsItalic = 1, fsUnderline = 2, fsStrikeOut = 3 };
 
 // A font as a description gives it. Height < 0 is the character height in pixels at the form's
-// PixelsPerInch; Height > 0 includes the line's leading; 0 is the default size.
+// PixelsPerInch; Height > 0 includes the line's leading; 0 is the default size. Charset, Color
+// and Style are read from the description and kept, so that a description that sets them is
+// valid, but no backend uses them: every caption is drawn in the system's text colour, plain.
 struct TFont {
   int Charset = DEFAULT_CHARSET;
   int Color = clWindowText;
