@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Exception.h"
@@ -80,10 +81,13 @@ std::string ProgramRunPath() {
 }
 
 // The folders the program's libraries are in: its run path's, with $ORIGIN the program's folder.
-// Where that folder cannot be told, the installed folder.
+// Where that folder cannot be told, the folders an install and the Debian package put them in.
 std::vector<std::string> ProgramLibraryFolders() {
   const std::string origin = ProgramFolder();
-  if (origin.empty()) return {ARRAYS_INSTALLED_BACKENDS};
+  if (origin.empty()) {
+    if (std::string_view(ARRAYS_INSTALLED_BACKENDS) == ARRAYS_PACKAGED_BACKENDS) return {ARRAYS_INSTALLED_BACKENDS};
+    return {ARRAYS_INSTALLED_BACKENDS, ARRAYS_PACKAGED_BACKENDS};
+  }
   std::vector<std::string> folders;
   const std::string run_path = ProgramRunPath();
   for (std::size_t start = 0; start <= run_path.size();) {
@@ -103,8 +107,7 @@ std::vector<std::string> ProgramLibraryFolders() {
 // Whether a file or folder can hold code of the program's: owned by the user running it or by
 // root, and writable by no one else (as ssh treats its configuration). `sticky_allowed` lets a
 // folder that others may write to pass where its sticky bit keeps them from replacing what is in
-// it (as /tmp), for the folders above the library's own.
-// `name` is what `why` calls it.
+// it (as /tmp), for the folders above the library's own; `name` is what `why` calls it.
 bool Trusted(const std::string& name, const struct stat& status, bool sticky_allowed, std::string& why) {
   if (status.st_uid != 0 && status.st_uid != ::geteuid()) {
     why = name + " is owned by another user";
