@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -105,18 +106,19 @@ bool EnoughDescriptors(std::string& why) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
   constexpr rlim_t kCounted = 4096;  // above that, enough are free whatever is open
-  const auto free_below = [](rlim_t count) {
-    long open = 0;
-    for (int descriptor = 0; descriptor < static_cast<int>(count); ++descriptor)
-      if (::fcntl(descriptor, F_GETFD) != -1) ++open;
-    return static_cast<long>(count) - open;
+  // Free descriptors below `count`, counted up to `enough` (the first free ones are found at once).
+  const auto free_below = [](rlim_t count, long enough = kDescriptorsNeeded) {
+    long free = 0;
+    for (int descriptor = 0; descriptor < static_cast<int>(count) && free < enough; ++descriptor)
+      if (::fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) ++free;
+    return free;
   };
   if (limit.rlim_cur >= kCounted || free_below(limit.rlim_cur) >= kDescriptorsNeeded) return true;
   if (limit.rlim_max > limit.rlim_cur) {
     limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, kCounted);
     if (::setrlimit(RLIMIT_NOFILE, &limit) == 0 && free_below(limit.rlim_cur) >= kDescriptorsNeeded) return true;
   }
-  why = "too few file descriptors for the window (" + std::to_string(free_below(limit.rlim_cur)) + " free of " +
+  why = "too few file descriptors for the window (" + std::to_string(free_below(limit.rlim_cur, kCounted)) + " free of " +
         std::to_string(limit.rlim_cur) + " allowed; it needs " + std::to_string(kDescriptorsNeeded) + ")";
   return false;
 }
