@@ -7,6 +7,7 @@ import select
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -425,6 +426,13 @@ def restamp(path):
     return other.decode()
 
 
+# Runs the program named by its first argument with an empty folder over /proc (in a mount
+# namespace of its own: nothing outside it changes).
+WITHOUT_PROC = ("import ctypes, os, sys; libc = ctypes.CDLL(None, use_errno=True); "
+                "assert libc.mount(b'none', b'/proc', b'tmpfs', 0, None) == 0, os.strerror(ctypes.get_errno()); "
+                "os.execv(sys.argv[1], sys.argv[1:])")
+
+
 class BackendModules(unittest.TestCase):
     """A backend is loaded only from a regular, whole file that carries this program's stamp, in
     the folders the program's run path names from its own folder, where the file and its folder
@@ -489,7 +497,7 @@ class BackendModules(unittest.TestCase):
         for case, command, env in [
                 ("a folder of LD_LIBRARY_PATH holds a library of the same name", [], {"LD_LIBRARY_PATH": decoys}),
                 *([] if SANITIZED else [
-                    ("without /proc", ["unshare", "-m", "sh", "-c", 'mount -t tmpfs none /proc && exec "$0"'], {})])]:
+                    ("without /proc", ["unshare", "-m", sys.executable, "-c", WITHOUT_PROC], {})])]:
             with self.subTest(case=case):
                 copy = installed_copy(self)
                 program = Program(self.server, command=[*command, copy], env=env)

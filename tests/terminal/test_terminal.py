@@ -1,7 +1,6 @@
 """The program in a terminal, without a display: the same window, buttons and messages."""
 import os
 import signal
-import subprocess
 import sys
 import unittest
 
@@ -31,6 +30,21 @@ def core_limit(pid):
                 soft = line.split()[4]
                 return float("inf") if soft == "unlimited" else int(soft)
     raise AssertionError(f"/proc/{pid}/limits has no core file size")
+
+
+def child_of(parent):
+    """A process whose parent is `parent`, or None."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()  # after the name, which may hold spaces
+        except OSError:
+            continue
+        if int(fields[1]) == parent:
+            return int(entry)
+    return None
 
 
 class TerminalTest(unittest.TestCase):
@@ -211,9 +225,7 @@ class Screen(TerminalTest):
         terminal.keys("Enter")
         terminal.after_keys(lambda text: "Button2" in text, "the main window")
         shell = terminal.pid()
-        program = wait_until(lambda: subprocess.run(["pgrep", "-P", str(shell)], capture_output=True,
-                                                    text=True).stdout.split(), what="the program's process")
-        return terminal, int(program[0])
+        return terminal, wait_until(lambda: child_of(shell), what="the program's process")
 
     def test_ctrl_z_hands_the_terminal_back_and_fg_takes_it_again(self):
         for with_message in [False, True]:
