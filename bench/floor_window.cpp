@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "MessageTexts.h"
+
 namespace {
 
 struct Button {
@@ -115,9 +117,9 @@ int main() {
   XRenderColor black{0, 0, 0, 0xffff};
   XftColorAllocValue(floor.display, DefaultVisual(floor.display, floor.screen),
                      DefaultColormap(floor.display, floor.screen), &black, &floor.text);
-  const std::string one_dimensional = "tablica:\n0 1 2 3 4 ";
+  const std::string one_dimensional = kOneDimensionalText;
   floor.buttons = {{32, 16, 75, 25, "Button1", {one_dimensional, one_dimensional, one_dimensional}},
-                   {120, 16, 75, 25, "Button2", {"tablica:\n0 1 2 \n1 2 3 \n"}}};
+                   {120, 16, 75, 25, "Button2", {kTwoDimensionalText}}};
 
   floor.main = XCreateSimpleWindow(floor.display, RootWindow(floor.display, floor.screen), 200, 123, 435, 300, 0,
                                    BlackPixel(floor.display, floor.screen), 0xd9d9d9);

@@ -7,13 +7,15 @@
 
 #include <initializer_list>
 
+#include "MessageTexts.h"
+
 namespace {
 
 void ShowOneDimensional(Fl_Widget*, void*) {
-  for (int i = 0; i < 3; ++i) fl_message("%s", "tablica:\n0 1 2 3 4 ");
+  for (int i = 0; i < 3; ++i) fl_message("%s", kOneDimensionalText);
 }
 
-void ShowTwoDimensional(Fl_Widget*, void*) { fl_message("%s", "tablica:\n0 1 2 \n1 2 3 \n"); }
+void ShowTwoDimensional(Fl_Widget*, void*) { fl_message("%s", kTwoDimensionalText); }
 
 }  // namespace
 

@@ -17,13 +17,15 @@ as_root() {
 }
 
 # Builds the Windows program (the windows preset) and copies what it made into dist/, printing
-# each file's size. Usage: build_windows_into_dist TARGET BUILT-FILE... (paths in build-windows/)
+# each file's size. Usage: build_windows_into_dist "TARGET..." BUILT-FILE... (paths in
+# build-windows/)
 build_windows_into_dist() {
-  local target=$1
+  local -a targets
+  read -ra targets <<<"$1"
   shift
   scripts/setup.sh windows
   cmake --preset windows >/dev/null
-  cmake --build --preset windows --target "$target"
+  cmake --build --preset windows --target "${targets[@]}"
   mkdir -p dist
   local file
   for file in "$@"; do

@@ -1,4 +1,4 @@
-#include "platform/seam/FormLayout.h"
+#include "FormLayout.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,7 +17,8 @@ WindowLayout LayOutForm(TForm& form, int screen_pixels_per_inch) {
   WindowLayout layout{};
   layout.left = form.Left;
   layout.top = form.Top;
-  // Width and Height are the client area: the window manager adds its frame around it.
+  // Width and Height: the window's size, which each backend applies by its platform's rule
+  // (see WindowLayout).
   layout.width = scaled(form.Width);
   layout.height = scaled(form.Height);
   layout.caption = form.Caption.c_str();

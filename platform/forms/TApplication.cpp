@@ -12,8 +12,8 @@
 #include "platform/RgbaImage.h"
 #include "platform/TClassInfo.h"
 #include "platform/TForm.h"
-#include "platform/seam/Backend.h"
-#include "platform/seam/FormLayout.h"
+#include "FormLayout.h"
+#include "platform/seam/System.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ const TClassInfo& TApplication::StaticClass() {
   return info;
 }
 
-TApplication::TApplication() : TComponent(nullptr), title_(TitleOf(platform::ProgramFileName())) {}
+TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() {
   // The forms go first: their windows may still need the backend.
@@ -60,6 +60,7 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
   platform::PrepareProcess();
+  title_ = TitleOf(platform::ProgramFileName());
   SetDecimalSeparator(AnsiString(platform::UserDecimalSeparator()));
   platform::InstallOutOfMemoryHandler();
   if (backend_) return;

@@ -40,6 +40,7 @@ int Cells(std::string_view text) {
 
 std::vector<std::string_view> WrapText(std::string_view text, int width, const TextMeasure& measure) {
   std::vector<std::string_view> lines;
+  if (text.ends_with('\n')) text.remove_suffix(1);  // it ends the last line; no empty one follows
   while (true) {
     const std::size_t end = text.find('\n');
     std::string_view rest = text.substr(0, end);

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
-#include "platform/seam/Backend.h"
+#include "platform/seam/System.h"
 #include "platform/seam/BackendLibrary.h"
 
 namespace platform {

@@ -6,7 +6,7 @@
 #include "backends/win32/Win32Backend.h"
 #include "backends/win32/WideText.h"
 #include "platform/Exception.h"
-#include "platform/seam/Backend.h"
+#include "platform/seam/System.h"
 
 namespace platform {
 

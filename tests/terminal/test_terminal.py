@@ -4,13 +4,14 @@ import signal
 import sys
 import unittest
 
+from harness import texts
 from harness.programs import ARRAYS, FAULT_APP
 from harness.tmux import Terminal
 from harness.waiting import wait_until
 
 ONE_D = ["tablica:", "0 1 2 3 4"]
-TWO_D = ["tablica:", "0 1 2", "1 2 3", ""]
-TWO_D_TEXT = "tablica:\n0 1 2 \n1 2 3 \n"  # as the program wrote it, copied whole
+TWO_D = ["tablica:", "0 1 2", "1 2 3"]  # the text's last line break adds no empty line
+TWO_D_TEXT = texts.TWO_D  # as the program wrote it, copied whole
 
 # Every signal whose default action ends the process, and whether that action dumps core.
 ENDING_SIGNALS = [(signal.SIGHUP, False), (signal.SIGINT, False), (signal.SIGQUIT, True), (signal.SIGILL, True),

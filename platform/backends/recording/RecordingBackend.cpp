@@ -3,6 +3,7 @@
 
 #include "platform/EOutOfMemory.h"
 #include "platform/Exception.h"
+#include "platform/seam/System.h"
 
 namespace platform {
 namespace {

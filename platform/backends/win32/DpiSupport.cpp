@@ -48,6 +48,10 @@ const Functions& Available() noexcept {
   return functions;
 }
 
+// A density outside 72 to 480 pixels per inch is a broken setting (LogPixels 1 or 0xFFFFFFFF)
+// rather than a screen: it counts as 96, as on Linux.
+int Plausible(int dpi) noexcept { return dpi >= 72 && dpi <= 480 ? dpi : 96; }
+
 }  // namespace
 
 void DpiSupport::MakeProcessAware() noexcept {
@@ -60,25 +64,25 @@ void DpiSupport::MakeProcessAware() noexcept {
 
 int DpiSupport::ForSystem() noexcept {
   const Functions& f = Available();
-  if (f.for_system != nullptr) return static_cast<int>(f.for_system());
+  if (f.for_system != nullptr) return Plausible(static_cast<int>(f.for_system()));
   HDC screen = GetDC(nullptr);
   const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
   if (screen != nullptr) ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
+  return Plausible(dpi);
 }
 
 int DpiSupport::ForMonitor(HMONITOR monitor) noexcept {
   const Functions& f = Available();
   UINT x = 0, y = 0;
   if (monitor != nullptr && f.for_monitor != nullptr && SUCCEEDED(f.for_monitor(monitor, kEffectiveDpi, &x, &y)) && y > 0)
-    return static_cast<int>(y);
+    return Plausible(static_cast<int>(y));
   return ForSystem();
 }
 
 int DpiSupport::ForWindow(HWND window) noexcept {
   const Functions& f = Available();
   if (window != nullptr && f.for_window != nullptr) {
-    if (const UINT dpi = f.for_window(window); dpi > 0) return static_cast<int>(dpi);
+    if (const UINT dpi = f.for_window(window); dpi > 0) return Plausible(static_cast<int>(dpi));
   }
   return ForMonitor(window != nullptr ? MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST) : nullptr);
 }

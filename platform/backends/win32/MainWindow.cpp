@@ -1,5 +1,8 @@
 #include "MainWindow.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "DpiSupport.h"
 #include "PendingException.h"
 #include "SystemError.h"
@@ -37,18 +40,19 @@ MainWindow::MainWindow(const WindowLayout& layout, const wchar_t* window_class, 
   } catch (...) {
     // No destructor runs for a half-made object: its window must not outlive it.
     Destroy();
-    if (font_ != nullptr) DeleteObject(font_);
     throw;
   }
 }
 
 void MainWindow::Create(const wchar_t* window_class) {
   const WindowLayout& layout = layout_;
-  const RECT client{layout.left, layout.top, layout.left + layout.width, layout.top + layout.height};
-  const RECT frame = DpiSupport::FrameAround(client, kStyle, kExStyle, pixels_per_inch_);
-  // The window's own corner at the form's Left and Top; the client area takes the layout's size.
-  window_ = CreateWindowExW(kExStyle, window_class, Widen(layout.caption).c_str(), kStyle, layout.left, layout.top,
-                            frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+  // On Windows a description's Width and Height are the window's outer size, its frame
+  // included: the buttons sit in the client area the frame leaves. (On X11 the frame is the
+  // window manager's, and they are the client area.) The window's own corner is at the form's
+  // Left and Top, moved and shrunk into the work area of its monitor where it would not fit.
+  const RECT wanted = OnScreen(RECT{layout.left, layout.top, layout.left + layout.width, layout.top + layout.height});
+  window_ = CreateWindowExW(kExStyle, window_class, Widen(layout.caption).c_str(), kStyle, wanted.left, wanted.top,
+                            wanted.right - wanted.left, wanted.bottom - wanted.top, nullptr, nullptr,
                             GetModuleHandleW(nullptr), this);
   if (window_ == nullptr) ThrowLastError("Cannot create the window \"" + layout.caption + "\"");
   PendingException::Rethrow();
@@ -66,20 +70,29 @@ void MainWindow::Create(const wchar_t* window_class) {
   // another one, and the window then takes the size the layout has there.
   const int actual = DpiSupport::ForWindow(window_);
   if (actual != pixels_per_inch_) {
-    const RECT client_there{0, 0, Scale(layout.width, actual, pixels_per_inch_),
-                            Scale(layout.height, actual, pixels_per_inch_)};
-    const RECT frame_there = DpiSupport::FrameAround(client_there, kStyle, kExStyle, actual);
-    SetWindowPos(window_, nullptr, 0, 0, frame_there.right - frame_there.left, frame_there.bottom - frame_there.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT there = OnScreen(RECT{wanted.left, wanted.top, wanted.left + Scale(layout.width, actual, pixels_per_inch_),
+                                     wanted.top + Scale(layout.height, actual, pixels_per_inch_)});
+    SetWindowPos(window_, nullptr, there.left, there.top, there.right - there.left, there.bottom - there.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   }
   Arrange(actual);
   if (!buttons_.empty()) last_focus_ = buttons_.front();
 }
 
-MainWindow::~MainWindow() {
-  Destroy();
-  if (font_ != nullptr) DeleteObject(font_);
+RECT MainWindow::OnScreen(const RECT& wanted) noexcept {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &monitor))
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &monitor.rcWork, 0);
+  const RECT& work = monitor.rcWork;
+  const LONG width = std::min(wanted.right - wanted.left, work.right - work.left);
+  const LONG height = std::min(wanted.bottom - wanted.top, work.bottom - work.top);
+  const LONG left = std::clamp(wanted.left, work.left, work.right - width);
+  const LONG top = std::clamp(wanted.top, work.top, work.bottom - height);
+  return RECT{left, top, left + width, top + height};
 }
+
+MainWindow::~MainWindow() { Destroy(); }
 
 void MainWindow::Destroy() noexcept {
   if (window_ == nullptr) return;
@@ -104,17 +117,15 @@ void MainWindow::Show() {
 
 void MainWindow::Arrange(int pixels_per_inch) {
   const auto scaled = [&](int value) { return Scale(value, pixels_per_inch, pixels_per_inch_); };
-  HFONT font = CreateFontW(-scaled(layout_.font_pixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           Widen(layout_.font_name).c_str());
+  CaptionFont font(layout_.font_name, scaled(layout_.font_pixels));
   for (std::size_t i = 0; i < buttons_.size(); ++i) {
     const ButtonLayout& button = layout_.buttons[i];
     SetWindowPos(buttons_[i], nullptr, scaled(button.left), scaled(button.top), scaled(button.width),
                  scaled(button.height), SWP_NOZORDER | SWP_NOACTIVATE);
-    if (font != nullptr) SendMessageW(buttons_[i], WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (font.Handle() != nullptr)
+      SendMessageW(buttons_[i], WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), TRUE);
   }
-  if (font_ != nullptr) DeleteObject(font_);
-  font_ = font;
+  font_ = std::move(font);  // the buttons have let go of the one before
 }
 
 void MainWindow::FollowFocus() noexcept {

@@ -2,15 +2,20 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <vector>
+
+#include "CaptionFont.h"
 
 #include "platform/seam/Backend.h"
 
 namespace platform {
 
-// The form as a native top-level window: the caption, the client area and the buttons of its
-// layout, each a native BUTTON in tab order, in the form's font. Resizable, minimisable,
-// maximisable; the close box asks the layout's on_close.
+// The form as a native top-level window: the caption, and the buttons of its layout, each a
+// native BUTTON in tab order, in the form's font (see CaptionFont). The layout's size is the
+// whole window's, frame included, as on the platform the description was made for; it stays
+// inside the work area of its monitor. Resizable, minimisable, maximisable; the close box asks
+// the layout's on_close.
 class MainWindow {
  public:
   // `pixels_per_inch`: the density the layout was scaled for.
@@ -37,6 +42,9 @@ class MainWindow {
 
  private:
   void Create(const wchar_t* window_class);
+  // `wanted` (a window rectangle) moved into the work area of its monitor, and shrunk to it
+  // only where it is larger.
+  static RECT OnScreen(const RECT& wanted) noexcept;
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   // Buttons and font at `pixels_per_inch`, from the layout made for pixels_per_inch_.
   void Arrange(int pixels_per_inch);
@@ -46,7 +54,7 @@ class MainWindow {
   WindowLayout layout_;
   int pixels_per_inch_;
   HWND window_ = nullptr;
-  HFONT font_ = nullptr;
+  std::optional<CaptionFont> font_;
   std::vector<HWND> buttons_;
   HWND last_focus_ = nullptr;  // the button that gets the focus back when the window is activated
   HWND default_look_ = nullptr;  // the button drawn as the default one

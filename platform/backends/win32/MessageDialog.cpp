@@ -233,7 +233,13 @@ void MessageDialog::Run() {
   if (owner_ != nullptr) owner_was_enabled_ = EnableWindow(owner_, FALSE) == FALSE;
   ShowWindow(window_, SW_SHOW);
   SetForegroundWindow(window_);
-  SetFocus(window_);  // the message itself takes the keyboard: it alone decides what a key does
+  // OK has the focus, as in the system's message box; the message still decides what every
+  // key does (Filter). Its focus rectangle shows as the user's settings say, as in dialogs.
+  SetFocus(ok_);
+  BOOL keyboard_cues = FALSE;
+  SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &keyboard_cues, 0);
+  SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(keyboard_cues ? UIS_CLEAR : UIS_SET, UISF_HIDEFOCUS | UISF_HIDEACCEL),
+               0);
   PendingException::Rethrow();
   while (!dismissed_) {
     MSG message;
@@ -293,6 +299,12 @@ void MessageDialog::KeyDown(WPARAM key, LPARAM flags) {
     return;
   }
   switch (key) {
+    case VK_TAB:
+      // The focus stays on OK, the one control that takes it; the keyboard is in use, so its
+      // focus rectangle shows from now on, as Tab makes it show in dialogs.
+      SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+      SetFocus(ok_);
+      break;
     case VK_UP: ScrollTo(scroll_ - line_height_); break;
     case VK_DOWN: ScrollTo(scroll_ + line_height_); break;
     case VK_PRIOR: ScrollTo(scroll_ - page_height_); break;
@@ -340,7 +352,7 @@ LRESULT MessageDialog::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       dismissed_ = true;
       return 0;
     case WM_ACTIVATE:
-      if (LOWORD(wparam) != WA_INACTIVE) SetFocus(window_);
+      if (LOWORD(wparam) != WA_INACTIVE) SetFocus(ok_);
       return 0;
     case WM_MOUSEWHEEL: {
       const int notches = GET_WHEEL_DELTA_WPARAM(wparam);

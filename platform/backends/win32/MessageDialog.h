@@ -13,7 +13,7 @@ namespace platform {
 // no copying in every implementation: the text in a standard static control (its window text,
 // for screen readers and tools), word-wrapped by the library's own rule (as in every backend)
 // and drawn line by line, in the system's message font; an optional stop
-// icon; one OK button. Centred in the work area of the monitor of the window it is for, capped
+// icon; one OK button, which has the focus and is drawn as the default button. Centred in the work area of the monitor of the window it is for, capped
 // to that work area with the text scrolling. Enter, Space, Escape, the OK button and the close
 // box dismiss it, but not a key that was already down when it opened; Ctrl+C and Ctrl+Insert
 // put its text on the clipboard.

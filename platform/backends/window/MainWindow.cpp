@@ -8,6 +8,7 @@ namespace platform {
 
 MainWindow::MainWindow(const WindowLayout& layout, const std::string& window_class,
                        std::function<void()> after_first_paint)
+    // The layout's size is the client area: on X11 the frame is the window manager's.
     : Fl_Double_Window(layout.left, layout.top, layout.width, layout.height),
       window_class_(window_class),
       on_close_(layout.on_close),

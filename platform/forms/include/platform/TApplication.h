@@ -19,9 +19,10 @@ class TApplication : public TComponent {
   TApplication();
   ~TApplication() override;
 
-  // Prepares the process (the user's locale, the decimal separator), makes a failing
-  // allocation raise EOutOfMemory, and connects to the display (or the terminal); raises an
-  // Exception when there is neither.
+  // Prepares the process (the user's locale, the decimal separator), takes the title from the
+  // program file's name, makes a failing allocation raise EOutOfMemory, and connects to the
+  // display (or the terminal); raises an Exception when there is neither. Nothing of the
+  // system is asked before: the application object is built at static initialisation.
   void Initialize();
 
   // Creates a form of class T owned by the application and built from the description compiled

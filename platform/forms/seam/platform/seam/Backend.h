@@ -21,7 +21,10 @@ struct ButtonLayout {
 };
 
 struct WindowLayout {
-  int left, top, width, height;  // the client area, without the window manager's frame
+  // The window's corner and size. The size is the client area on X11 and in a terminal, where
+  // the frame belongs to the window manager, and the whole window, frame included, on Windows,
+  // the platform window descriptions are made for.
+  int left, top, width, height;
   std::string caption;
   std::string font_name;
   int font_pixels;
@@ -57,19 +60,5 @@ class Backend {
   // so that a line written to standard error is seen. Must not fail.
   virtual void LeaveScreen() noexcept {}
 };
-
-// What the operating system tells the program, and the backend for this run. One library per
-// system defines these (and a test defines its own).
-
-// Puts the process in the state the program runs in (the user's locale, among others). Called
-// once, before anything else below.
-void PrepareProcess();
-// The running program's file name, without its folder.
-std::string ProgramFileName();
-// The decimal separator of the user's locale.
-std::string UserDecimalSeparator();
-// The backend for this run, told who the program is. Raises an Exception saying why when
-// there is none to be had.
-std::unique_ptr<Backend> ConnectBackend(const ApplicationIdentity& identity);
 
 }  // namespace platform

@@ -23,7 +23,9 @@ constexpr int kDefaultTextPixels = 14;
 // Greedy word wrap of every line of `text` to `width`, each piece measured with `measure`
 // (pixels in a window, character cells in a terminal). A line breaks after the last space that
 // fits; a word wider than the line is broken between characters (never inside a UTF-8
-// sequence). Every byte of the text but the line feeds ends up in exactly one line, in order.
+// sequence). A line feed ends the line before it, so a text that ends in one has no empty line
+// after it (as the system's own message boxes show it); an empty text is one empty line. Every
+// byte of the text but the line feeds ends up in exactly one line, in order.
 using TextMeasure = std::function<int(std::string_view)>;
 std::vector<std::string_view> WrapText(std::string_view text, int width, const TextMeasure& measure);
 

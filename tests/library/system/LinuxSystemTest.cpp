@@ -1,0 +1,36 @@
+// The facts the program takes from Linux: its file name and the locale's decimal separator.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
+#include "platform/seam/System.h"
+
+namespace {
+
+TEST(LinuxSystem, TheProgramFileNameIsTheRunningFilesNameWithoutItsFolder) {
+  EXPECT_EQ(platform::ProgramFileName(), "system_tests");
+}
+
+TEST(LinuxSystem, TheDecimalSeparatorComesFromTheUsersNumericLocale) {
+  // A locale with a decimal comma, compiled into a folder of the test's own so that nothing
+  // needs to be installed system-wide.
+  char folder[] = "/tmp/arrays-locale-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string command = std::string("localedef -i de_DE -f UTF-8 ") + folder + "/de_DE.UTF-8 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "localedef failed";
+  setenv("LOCPATH", folder, 1);
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  platform::PrepareProcess();
+  const std::string comma = platform::UserDecimalSeparator();
+  setenv("LC_ALL", "C", 1);
+  platform::PrepareProcess();
+  const std::string point = platform::UserDecimalSeparator();
+  unsetenv("LOCPATH");
+  std::system((std::string("rm -rf ") + folder).c_str());
+  EXPECT_EQ(comma, ",");
+  EXPECT_EQ(point, ".");
+}
+
+}  // namespace

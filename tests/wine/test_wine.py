@@ -1,0 +1,474 @@
+"""The real arrays.exe under Wine: its commands, its windows, its keyboard, its failures, and the
+file itself (resources, imports, size)."""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness.programs import X_CLOSE
+from harness.texts import ONE_D, TWO_D
+from harness.waiting import wait_until
+from harness.wine import ARRAYS_EXE, FAULT_APP, FAULT_FORM, WineDesktop, WineProgram, settle
+
+WS_TABSTOP = 0x00010000
+WS_OVERLAPPEDWINDOW = 0x00CF0000  # caption, system menu, sizing frame, minimise and maximise boxes
+WS_VSCROLL = 0x00200000
+SS_ICON = 0x3
+SS_TYPEMASK = 0x1F
+BS_TYPEMASK = 0xF
+BS_DEFPUSHBUTTON = 0x1
+UISF_HIDEFOCUS = 0x1
+
+
+def scaled(value, dpi, design=120):
+    """value * dpi / design, rounded half away from zero, as the library scales sizes."""
+    return (value * dpi + design // 2) // design
+
+
+def crlf(text):
+    return text.replace("\n", "\r\n")
+
+
+class WineTest(unittest.TestCase):
+    dpi = 120
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = WineDesktop()
+        cls.desktop.set_pixels_per_inch(cls.dpi)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.set_pixels_per_inch(120)
+
+    def start(self, *args, **kwargs):
+        program = WineProgram(self.desktop, *args, **kwargs)
+        self.addCleanup(program.kill)
+        return program
+
+    def take(self, program, count):
+        """Reads `count` messages in turn, through the program's Ctrl+C (the X clipboard, which
+        Wine fills from the Windows one) and through the window text of the message's text
+        control; checks that both agree, with the clipboard's own text in CR LF; dismisses each.
+        Returns the texts."""
+        texts = []
+        for _ in range(count):
+            window = program.wait_message()
+            copied = program.read_message(window)
+            self.assertEqual(self.desktop.windows_clipboard(), crlf(copied), "the Windows clipboard's own text")
+            [message] = program.message_windows()
+            self.assertEqual(message["text"], program.title, "the message's caption")
+            self.assertEqual(program.text_of(message), crlf(copied), "the message's window text")
+            texts.append(copied)
+            program.dismiss(window)
+        return texts
+
+
+class Commands(WineTest):
+    def test_button1_shows_exactly_three_messages_and_button2_exactly_one(self):
+        program = self.start()
+        program.click(69, 28)
+        self.assertEqual(self.take(program, 3), [ONE_D] * 3)
+        program.assert_no_message(settle=0.8)
+        program.click(157, 28)
+        self.assertEqual(self.take(program, 1), [TWO_D])
+        program.assert_no_message(settle=0.8)
+        self.assertEqual(program.close(), 0)
+
+    def test_clicks_and_keys_sent_to_the_main_window_while_a_message_is_open_start_nothing(self):
+        program = self.start()
+        program.click(69, 28)
+        first = program.wait_message()
+        [main] = [w for w in self.desktop.inspect()["windows"] if w["class"] == "arrays"]
+        [message] = program.message_windows()
+        self.assertFalse(main["enabled"], "the main window takes no input while a message is open")
+        self.assertEqual(message["owner"], main["hwnd"], "the message belongs to the main window")
+        program.click(157, 28)  # Button2
+        program.click(69, 28)   # Button1 again
+        settle()
+        self.assertEqual(program.messages(), [first], "one message at a time, and the same one")
+        # Keys given to the main window's X window: Windows gives the keyboard to the active
+        # window, the message, never to a disabled one. Tab does nothing there, and Space
+        # dismisses the message instead of pressing the button Tab would have moved to.
+        self.desktop.run("xdotool", "windowfocus", "--sync", str(program.main))
+        self.desktop.key("Tab", "space")
+        wait_until(lambda: first not in program.messages(), what="the first message to close")
+        self.assertEqual(self.take(program, 2), [ONE_D] * 2, "the rest of Button1's messages, none of Button2's")
+        program.assert_no_message(settle=0.8)
+        self.assertIsNone(program.process.poll())
+        self.assertTrue(program.main_window()["enabled"], "the main window takes input again")
+
+    def test_the_keyboard_moves_the_focus_in_tab_order_and_presses_with_space_and_enter(self):
+        program = self.start()
+        main = program.main_window()
+        button1, button2 = [c["hwnd"] for c in main["children"]]
+        wait_until(lambda: program.main_window()["focus"] == button1, what="the focus on Button1 at start")
+        self.desktop.point_at(program.main)
+        self.desktop.key("space")
+        self.assertEqual(self.take(program, 3), [ONE_D] * 3)
+        self.desktop.key("Tab")
+        wait_until(lambda: program.main_window()["focus"] == button2, what="the focus on Button2")
+        self.desktop.key("Return")
+        self.assertEqual(self.take(program, 1), [TWO_D])
+        self.desktop.key("shift+Tab")
+        wait_until(lambda: program.main_window()["focus"] == button1, what="the focus back on Button1")
+        self.desktop.key("KP_Enter")
+        self.assertEqual(self.take(program, 3), [ONE_D] * 3)
+
+    def test_holding_enter_does_not_run_through_the_messages(self):
+        program = self.start()
+        wait_until(lambda: program.main_window()["foreground"], what="the main window to be active")
+        self.desktop.point_at(program.main)
+        self.desktop.run("xdotool", "keydown", "Return")
+        try:
+            first = program.wait_message()
+            time.sleep(0.8)  # held, with the X server's automatic repeat
+            self.assertEqual(program.messages(), [first])
+        finally:
+            self.desktop.run("xdotool", "keyup", "Return")
+        settle(0.3)
+        self.assertEqual(program.messages(), [first], "releasing the key does not dismiss either")
+        program.dismiss(first)
+        self.assertEqual(self.take(program, 2), [ONE_D] * 2)
+
+    def test_every_dismissing_key_the_ok_button_and_the_close_box_close_a_message(self):
+        program = self.start()
+        program.click(69, 28)
+        for key in ["KP_Enter", "space", "Escape"]:
+            with self.subTest(key=key):
+                program.dismiss(program.wait_message(), key)
+        program.click(157, 28)
+        message = program.wait_message()
+        # Ctrl+Insert copies as Ctrl+C does, and leaves the message open.
+        subprocess.run(["xclip", "-selection", "clipboard"], input=b"before", env=self.desktop.env, timeout=10)
+        self.desktop.key("ctrl+Insert")
+        wait_until(lambda: self.desktop.clipboard() == TWO_D, what="the text copied with Ctrl+Insert")
+        self.assertEqual(program.messages(), [message])
+        self.desktop.run(X_CLOSE, str(message))
+        wait_until(lambda: message not in program.messages(), what="the message to close by its close box")
+        # The OK button, clicked.
+        program.click(157, 28)
+        [box] = wait_until(lambda: program.message_windows(), what="a message window")
+        [ok] = [c for c in box["children"] if c["class"].lower() == "button"]
+        self.assertEqual(ok["text"], "OK")
+        x, y, w, h = ok["rect"]
+        program.click(x + w // 2, y + h // 2, window=box)
+        wait_until(lambda: not program.messages(), what="the message to close by its OK button")
+        program.assert_no_message()
+
+    def test_a_message_is_centred_in_the_work_area_and_a_text_larger_than_it_scrolls(self):
+        program = self.start()
+        program.click(69, 28)
+        program.wait_message()
+        desktop = self.desktop.inspect()
+        [message] = program.message_windows()
+        wx, wy, ww, wh = desktop["work_area"]
+        x, y, w, h = message["window"]
+        self.assertLessEqual(abs((x + w / 2) - (wx + ww / 2)), 1, message)
+        self.assertLessEqual(abs((y + h / 2) - (wy + wh / 2)), 1, message)
+        program.take_messages(3)
+
+        faults = self.start(FAULT_APP, form=FAULT_FORM, title="fault_app")
+        faults.click(550, 25)
+        faults.wait_message()
+        [tall] = faults.message_windows()
+        x, y, w, h = tall["window"]
+        self.assertGreaterEqual(y, wy)
+        self.assertLessEqual(y + h, wy + wh, "capped to the work area")
+        [pane] = [c for c in tall["children"] if c["grandchildren"]]
+        self.assertTrue(pane["style"] & WS_VSCROLL, "the text scrolls")
+        expected = "".join(f"line {n}\n" for n in range(1, 61)) + "the end"
+        self.assertEqual(faults.text_of(tall), crlf(expected))
+        self.assertEqual(self.take(faults, 1), [expected])
+
+    def test_a_word_wider_than_the_screen_is_broken_across_lines_and_kept_whole(self):
+        program = self.start(FAULT_APP, form=FAULT_FORM, title="fault_app")
+        program.click(69, 28)  # a one-line message first, for the height of a line
+        line = program.message_window()
+        [one_line] = [inner for child in line["children"] for inner in child["grandchildren"]]
+        self.take(program, 1)
+        program.click(650, 25)
+        wide = program.message_window()
+        wx, _, ww, _ = self.desktop.inspect()["work_area"]
+        x, _, w, _ = wide["window"]
+        self.assertGreaterEqual(x, wx)
+        self.assertLessEqual(x + w, wx + ww, "no wider than the work area")
+        [text] = [inner for child in wide["children"] for inner in child["grandchildren"]]
+        self.assertGreaterEqual(text["rect"][3], 3 * one_line["rect"][3], "the word takes several lines")
+        word = "".join(chr(ord("a") + i % 26) for i in range(400))
+        self.assertEqual(self.take(program, 1), [f"wide: {word} end"])
+
+    def test_the_close_box_ends_the_program_with_status_0_and_escape_does_not(self):
+        program = self.start()
+        wait_until(lambda: program.main_window()["foreground"], what="the main window to be active")
+        self.desktop.point_at(program.main)
+        self.desktop.key("Escape")
+        settle()
+        self.assertIsNone(program.process.poll())
+        self.assertEqual(program.close(), 0)
+
+    def test_the_title_is_the_file_name_cut_at_its_first_dot_in_lower_case_after_the_first_letter(self):
+        folder = tempfile.mkdtemp(prefix="arrays-title-")
+        self.addCleanup(shutil.rmtree, folder)
+        renamed = os.path.join(folder, "ARRAYS.Copy.exe")
+        shutil.copy(ARRAYS_EXE, renamed)
+        program = self.start(renamed, title="Arrays", window_class="arrays")
+        program.click(157, 28)
+        self.assertEqual(self.take(program, 1), [TWO_D])
+
+
+def xpm_pixels(path):
+    """The icon's pixels as 0xAARRGGBB, from the XPM source (the same rule as the library's)."""
+    with open(path) as source:
+        strings = re.findall(r'"([^"]*)"', re.sub(r"/\*.*?\*/", "", source.read(), flags=re.S))
+    width, height, colours, per_pixel = (int(v) for v in strings[0].split()[:4])
+    palette = {}
+    for line in strings[1:1 + colours]:
+        key, value = line[:per_pixel], line[per_pixel:].split()[1]
+        palette[key] = 0 if value.lower() == "none" else 0xFF000000 | int(value[1:], 16)
+    rows = strings[1 + colours:1 + colours + height]
+    return width, height, [palette[row[i:i + per_pixel]] for row in rows for i in range(0, width * per_pixel, per_pixel)]
+
+
+class Window(WineTest):
+    def test_main_window_geometry_captions_controls_and_tab_order(self):
+        program = self.start()
+        main = program.main_window()
+        self.assertEqual(main["text"], "Form1")
+        self.assertEqual(main["style"] & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW,
+                         "resizable, minimisable and maximisable, with a close box")
+        self.assertEqual(main["window"], [200, 123, 435, 300],
+                         "the whole window, frame included, at the form's Left and Top, at 120 pixels per inch")
+        wx, wy, ww, wh = main["window"]
+        cx, cy, cw, ch = main["client"]
+        self.assertTrue(wx < cx and wy < cy and cx + cw < wx + ww and cy + ch < wy + wh,
+                        f"the client area {main['client']} is what the frame leaves of the window")
+        # Wine's X window is the whole window, where Windows puts it.
+        self.assertEqual(list(self.desktop.geometry(program.main)), main["window"])
+        self.assertEqual([(c["class"].lower(), c["text"], c["rect"]) for c in main["children"]],
+                         [("button", "Button1", [32, 16, 75, 25]), ("button", "Button2", [120, 16, 75, 25])])
+        self.assertTrue(all(c["style"] & WS_TABSTOP for c in main["children"]))
+        # The buttons are where the description puts them: a click just outside does nothing.
+        for x, y in [(30, 28), (110, 28), (69, 14), (69, 43)]:
+            program.click(x, y)
+        program.assert_no_message()
+        program.click(33, 17)
+        self.take(program, 3)
+        program.click(194, 40)
+        self.take(program, 1)
+
+    def test_the_window_icon_is_mainicon_32_by_32_in_at_most_16_colours(self):
+        program = self.start()
+        numbers = [int(v) for v in re.findall(r"-?\d+", self.desktop.property(program.main, "_NET_WM_ICON", numbers=True))]
+        images = {}
+        while numbers:
+            width, height = numbers[0], numbers[1]
+            images[(width, height)] = [v & 0xFFFFFFFF for v in numbers[2:2 + width * height]]
+            numbers = numbers[2 + width * height:]
+        self.assertIn((32, 32), images, "an image of 32 by 32, the resource's own size")
+        width, height, pixels = xpm_pixels(os.environ["ARRAYS_XPM"])
+        self.assertEqual((width, height), (32, 32))
+        self.assertLessEqual(len(set(images[(32, 32)])), 16)
+        self.assertEqual(images[(32, 32)], pixels, "the window shows MAINICON, the picture of the XPM")
+
+
+class WindowAt96(WineTest):
+    dpi = 96
+
+    def test_sizes_follow_the_screen_density(self):
+        program = self.start()
+        main = program.main_window()
+        self.assertEqual(main["window"], [200, 123, 348, 240], "the whole window, frame included")
+        self.assertEqual([c["rect"] for c in main["children"]], [[26, 13, 60, 20], [96, 13, 60, 20]])
+        # Button2 at (96, 13), 60 by 20: both corners inside, just outside nothing.
+        program.click(95, 22)
+        program.assert_no_message()
+        program.click(97, 14)
+        self.take(program, 1)
+        program.click(155, 32)
+        self.take(program, 1)
+
+
+class Densities(WineTest):
+    """The main window at densities from 96 to 480 pixels per inch: the window as a whole, its
+    buttons and their captions scale from the description's 120; a broken setting counts as 96."""
+
+    def window_at(self, dpi):
+        """The main window of a program started at `dpi`, and its buttons' fonts; the program is
+        ended again."""
+        self.desktop.set_pixels_per_inch(dpi)
+        program = self.start()
+        try:
+            main = program.main_window()
+            [window] = [w for w in self.desktop.fonts("arrays") if w["hwnd"] == main["hwnd"]]
+            return main, [(c["text"], c["font"]) for c in window["controls"]]
+        finally:
+            program.kill()
+            wait_until(lambda: not self.desktop.windows_of_class("arrays"), what="the program's window to go")
+
+    def test_the_window_its_buttons_and_their_captions_scale_with_the_density(self):
+        for dpi in (96, 120, 144, 192, 288, 480):
+            main, fonts = self.window_at(dpi)
+            wx, wy, ww, wh = self.desktop.inspect()["work_area"]
+            x, y, w, h = main["window"]
+            with self.subTest(dpi=dpi, part="window"):
+                self.assertEqual((w, h), (min(scaled(435, dpi), ww), min(scaled(300, dpi), wh)),
+                                 "the description's size, the frame included, no larger than the work area")
+                self.assertTrue(wx <= x and wy <= y and x + w <= wx + ww and y + h <= wy + wh, main["window"])
+                self.assertEqual([c["rect"] for c in main["children"]],
+                                 [[scaled(left, dpi), scaled(16, dpi), scaled(75, dpi), scaled(25, dpi)]
+                                  for left in (32, 120)])
+            with self.subTest(dpi=dpi, part="captions"):
+                self.assertEqual([text for text, _ in fonts], ["Button1", "Button2"])
+                for text, font in fonts:
+                    self.assertTrue(font["has_font"], f"{text} has the description's font")
+                    self.assertEqual(font["character_height"], scaled(13, dpi),
+                                     f"{text}'s captions are the description's 13 pixels at 120, scaled: {font}")
+                    self.assertTrue(font["face"] == "MS Sans Serif" or font["outline"],
+                                    f"{text}: the face named, or an outline face in its stead: {font}")
+
+    def test_a_density_outside_72_to_480_counts_as_96(self):
+        for dpi in (1, 0xFFFFFFFF):
+            with self.subTest(dpi=dpi):
+                main, fonts = self.window_at(dpi)
+                self.assertEqual(main["window"], [200, 123, 348, 240])
+                self.assertEqual([c["rect"] for c in main["children"]], [[26, 13, 60, 20], [96, 13, 60, 20]])
+                self.assertEqual([font["character_height"] for _, font in fonts], [10, 10])
+
+
+class Message(WineTest):
+    def text_control(self, program):
+        [message] = wait_until(lambda: program.message_windows(), what="a message window")
+        [text] = [inner for child in message["children"] for inner in child["grandchildren"]]
+        return message, text
+
+    def test_a_trailing_line_break_adds_no_line_and_the_text_stays_exact(self):
+        program = self.start()
+        program.click(69, 28)
+        _, two_lines = self.text_control(program)  # "tablica:\n0 1 2 3 4 "
+        self.assertEqual(self.take(program, 3), [ONE_D] * 3)
+        program.click(157, 28)
+        message, three_lines = self.text_control(program)  # "tablica:\n0 1 2 \n1 2 3 \n"
+        line = two_lines["rect"][3] / 2
+        self.assertEqual(three_lines["rect"][3], 3 * line, "three lines, no empty fourth one")
+        [ok] = [c for c in message["children"] if c["class"].lower() == "button"]
+        [pane] = [c for c in message["children"] if c["grandchildren"]]
+        self.assertLess(ok["rect"][1] - (pane["rect"][1] + pane["rect"][3]), line, "no blank line's gap above OK")
+        self.assertEqual(self.take(program, 1), [TWO_D], "the copied text still ends in its line break")
+
+    def test_ok_has_the_focus_and_shows_it_as_a_default_button(self):
+        # Wine's settings show keyboard cues (UserPreferencesMask), so OK's focus rectangle
+        # shows from the start; Tab leaves the focus where it is.
+        program = self.start()
+        program.click(69, 28)
+        message, _ = self.text_control(program)
+        ok = self.ok_of(program)
+        self.assertEqual(ok["style"] & BS_TYPEMASK, BS_DEFPUSHBUTTON, "OK is drawn as the default button")
+        wait_until(lambda: program.message_windows()[0]["focus"] == ok["hwnd"], what="the focus on OK")
+        self.assertFalse(self.ok_of(program)["uistate"] & UISF_HIDEFOCUS, "OK's focus rectangle shows")
+        self.desktop.point_at(program.x_window_of(message))
+        self.desktop.key("Tab")
+        settle()
+        self.assertEqual(program.message_windows()[0]["focus"], ok["hwnd"], "Tab leaves the focus on OK")
+        self.assertFalse(self.ok_of(program)["uistate"] & UISF_HIDEFOCUS, "OK's focus rectangle shows")
+        self.desktop.key("Return")
+        self.assertEqual(self.take(program, 2), [ONE_D] * 2)
+
+    @staticmethod
+    def ok_of(program):
+        [message] = program.message_windows()
+        [ok] = [c for c in message["children"] if c["class"].lower() == "button"]
+        return ok
+
+
+class Faults(WineTest):
+    def start_faults(self, *args):
+        return self.start(FAULT_APP, args=args, form=FAULT_FORM, main_title=... if not args else None,
+                          title="fault_app")
+
+    def assert_error_box(self, program, text):
+        [box] = wait_until(lambda: program.message_windows(), what="the error box")
+        marks = [c for c in box["children"] if c["class"].lower() == "static" and c["style"] & SS_TYPEMASK == SS_ICON]
+        self.assertEqual(len(marks), 1, "the error box carries a stop icon")
+        self.assertEqual(self.take(program, 1), [text])
+
+    def test_a_failing_command_is_reported_in_the_error_box_and_the_next_click_works(self):
+        program = self.start_faults()
+        for x, text in [(50, "The command failed on purpose."), (150, "A standard failure."),
+                        (250, "A command failed with an exception of unknown type."),
+                        (350, "Out of memory."), (50, "The command failed on purpose.")]:
+            program.click(x, 25)
+            self.assert_error_box(program, text)
+            program.assert_no_message(settle=0.2)
+        self.assertEqual(program.close(), 0)
+
+    def test_when_even_the_error_box_has_no_memory_the_system_message_box_says_it(self):
+        program = self.start_faults()
+        program.click(450, 25)
+        # The system's own box, its dialog class "#32770": not the program's error box.
+        box = wait_until(lambda: [w for w in self.desktop.inspect()["windows"] if w["class"] == "#32770"],
+                         what="the system message box")[0]
+        self.assertEqual(box["text"], "fault_app")
+        self.assertIn("Out of memory.", [c["text"] for c in box["children"]])
+        self.assertEqual(program.message_windows(), [])
+        self.desktop.key("Return")
+        wait_until(lambda: not [w for w in self.desktop.inspect()["windows"] if w["class"] == "#32770"],
+                   what="the system message box to close")
+        program.click(150, 25)  # the loop goes on
+        self.assert_error_box(program, "A standard failure.")
+        self.assertEqual(program.close(), 0)
+
+    def test_a_broken_description_shows_one_error_box_then_status_1(self):
+        program = self.start_faults("broken")
+        self.assert_error_box(
+            program, 'BrokenForm line 4: Button1.OnClick: TBrokenForm has no published method "Button1Clik".')
+        self.assertEqual(program.wait(), 1)
+        self.assertEqual(self.desktop.windows("Broken"), [])
+
+
+class TheFile(WineTest):
+    """arrays.exe itself: what a Windows user downloads."""
+
+    SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll"}
+
+    def test_a_static_gui_program_under_1_mib_that_imports_only_system_dlls(self):
+        dump = subprocess.run([os.environ["OBJDUMP"], "-p", ARRAYS_EXE], capture_output=True, text=True,
+                              check=True).stdout
+        imports = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)}
+        self.assertTrue(imports, "no import table found")
+        self.assertLessEqual(imports, self.SYSTEM_DLLS, "a DLL that is not part of Windows")
+        self.assertIn("(Windows GUI)", dump, "the GUI subsystem: no console window")
+        self.assertIn("file format pei-i386", dump, "a 32-bit program")
+        self.assertNotIn(".debug", subprocess.run([os.environ["OBJDUMP"], "-h", ARRAYS_EXE], capture_output=True,
+                                                  text=True, check=True).stdout, "stripped")
+        self.assertLess(os.path.getsize(ARRAYS_EXE), 1 << 20)
+
+    def test_its_resources_are_the_icon_the_version_and_the_manifest(self):
+        resources = self.desktop.resources(ARRAYS_EXE)
+        self.assertEqual(list(resources["icon_groups"]), ["MAINICON"])
+        [image] = resources["icon_groups"]["MAINICON"]
+        self.assertEqual((image["width"], image["height"], image["colours"], image["bits"]), (32, 32, 16, 4))
+        self.assertEqual((image["dib_bits"], image["dib_rows"]), (4, 64), "4 bits per pixel, and the AND mask's rows")
+        # Header, palette of 16, colour rows of 16 bytes and mask rows of 4 bytes.
+        self.assertEqual(image["bytes"], 40 + 16 * 4 + 32 * 16 + 32 * 4)
+        version = resources["version"]
+        self.assertEqual(version["ProductName"], "arrays")
+        self.assertEqual(version["ProductVersion"], os.environ["ARRAYS_VERSION"])
+        self.assertEqual(version["FileVersion"], os.environ["ARRAYS_VERSION"])
+        self.assertEqual(version["OriginalFilename"], "arrays.exe")
+        self.assertEqual(version["CompanyName"], "arrays developers")
+        self.assertEqual(version["LegalCopyright"], "© arrays developers", "as setup's version information says")
+        manifest = resources["manifest"]
+        for needed in ['name="Microsoft.Windows.Common-Controls" version="6.0.0.0"',
+                       ">true/pm</dpiAware>", ">PerMonitorV2, PerMonitor</dpiAwareness>",
+                       'level="asInvoker"',
+                       "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                       "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"]:
+            self.assertIn(needed, re.sub(r"\s+", " ", manifest))
+
+
+if __name__ == "__main__":
+    unittest.main()

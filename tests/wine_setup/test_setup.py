@@ -1,0 +1,612 @@
+"""The Windows downloads: the setup program under Wine, and the portable zip.
+
+Each test class that needs Wine runs in a Wine session of its own (scripts/wine-session.sh: a
+fresh prefix, its own Xvfb and wineserver), so what one installs no other sees. The state of the
+prefix, every file of drive C: and every registry value but the few that Wine itself rewrites as
+its processes come and go (HOUSEKEEPING_KEYS and HOUSEKEEPING_VALUES), is taken before setup
+runs; what setup writes is the difference, compared with the exact list, and after the silent
+uninstall and a restart of Wine the prefix is compared with its state before setup.
+
+What the tests read through Windows itself comes from two small Windows programs run under Wine:
+install_probe.exe (the shortcut's target, the known folders, a window's texts, the program
+behind a window) and the Windows tests' wininspect.exe (an executable's icons, version
+information and manifest).
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+from harness.texts import ONE_D
+from harness.waiting import wait_until
+from harness.wine import WineDesktop, WineProgram
+
+SETUP = os.environ.get("ARRAYS_SETUP", "")
+ZIP = os.environ.get("ARRAYS_ZIP", "")
+PROGRAM = os.environ.get("ARRAYS_EXE", "")
+PROBE = os.environ.get("INSTALL_PROBE", "")
+WININSPECT = os.environ.get("WININSPECT", "")
+VERSION = os.environ.get("ARRAYS_VERSION", "")
+PUBLISHER = "arrays developers"
+UNINSTALL_KEY = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\arrays"
+SESSION_MANAGER = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Session Manager"
+# What Wine itself writes and takes away again as its own processes come and go, whatever setup
+# does: keys (a pattern for the whole key name) and values (patterns for the key and the value's
+# name), each left out of every snapshot. Each is narrow: it names the one key or value Wine
+# rewrites, so that a value setup writes anywhere else, under Software of either hive, Classes,
+# Run and RunOnce, the environment, the services or the fonts, is still seen.
+HOUSEKEEPING_KEYS = [
+    # The network adapters of the machine Wine runs on, as its network stack finds them: the
+    # numbered keys come and go as Wine's services start and stop.
+    r"hkey_local_machine\\software\\microsoft\\windows nt\\currentversion\\networkcards\\\d+",
+]
+HOUSEKEEPING_VALUES = [
+    # Counts the starts of the service manager, which Wine starts again for a program that runs
+    # after every other has ended.
+    (r"hkey_local_machine\\system\\currentcontrolset\\control\\servicecurrent", r"@"),
+    # Whether a device interface of Wine's virtual input devices (HID mouse and keyboard) is
+    # linked: its plug-and-play manager links them while the device runs and unlinks them when
+    # it stops.
+    (r"hkey_local_machine\\system\\currentcontrolset\\control\\deviceclasses\\\{[-0-9a-f]+\}"
+     r"\\##\?#hid#[^\\]+\\#\\control", r'"Linked"'),
+]
+
+
+def housekeeping_key(key):
+    return any(re.fullmatch(pattern, key) for pattern in HOUSEKEEPING_KEYS)
+
+
+def housekeeping_value(key, name):
+    return housekeeping_key(key) or any(
+        re.fullmatch(key_pattern, key) and re.fullmatch(name_pattern, name)
+        for key_pattern, name_pattern in HOUSEKEEPING_VALUES)
+
+
+def run(*command, timeout=120):
+    """(status, output) of a command whose output goes to a file, not a pipe: a Wine program
+    may start a background process that inherits its output and outlives it."""
+    with tempfile.TemporaryFile() as output:
+        status = subprocess.run(list(command), stdin=subprocess.DEVNULL, stdout=output,
+                                stderr=subprocess.STDOUT, timeout=timeout).returncode
+        output.seek(0)
+        return status, output.read().decode("utf-8", "replace")
+
+
+def wine(*command, timeout=120):
+    return run("wine", *command, timeout=timeout)
+
+
+def run_output(result):
+    status, output = result
+    if status != 0:
+        raise AssertionError(f"status {status}: {output.strip()}")
+    return output
+
+
+def probe(*command):
+    """The key=value lines install_probe prints, as a dict; fails with what it said."""
+    status, output = wine(PROBE, *command)
+    if status != 0:
+        raise AssertionError(f"install_probe {' '.join(command)}: status {status}: {output.strip()}")
+    values = {}
+    for line in output.splitlines():
+        key, sep, value = line.partition("=")
+        if sep:
+            values.setdefault(key, []).append(value)
+    return {key: value[0] if len(value) == 1 else value for key, value in values.items()}
+
+
+def resources(path):
+    """The icons, version information and manifest of an executable, as wininspect reads them."""
+    return json.loads(run_output(wine(WININSPECT, "resources", path)))
+
+
+def unix_path(windows_path):
+    status, output = run("winepath", "-u", windows_path)
+    if status != 0:
+        raise AssertionError(f"winepath cannot map {windows_path}: {output.strip()}")
+    return output.strip()
+
+
+def read_registry(root):
+    """Every value under `root` (HKLM, HKCU) as {(key, name): value}, and the set of keys, from
+    the text that `reg export` writes: lines ending in a backslash go on, key names are lower
+    cased as Windows compares them."""
+    with tempfile.TemporaryDirectory() as folder:
+        exported = os.path.join(folder, "export.reg")
+        status, output = wine("reg", "export", root, exported, "/y")
+        if status != 0:
+            raise AssertionError(f"reg export {root} failed: {output.strip()}")
+        with open(exported, encoding="utf-16") as f:
+            text = f.read()
+    values, keys, key = {}, set(), None
+    for line in re.sub(r"\\\n\s*", "", text).splitlines():
+        if line.startswith("[") and line.endswith("]"):
+            key = line[1:-1].lower()
+            keys.add(key)
+        elif key is not None and line:
+            match = re.match(r'^(@|"(?:[^"\\]|\\.)*")=(.*)$', line)
+            if match:
+                values[(key, match.group(1))] = match.group(2)
+    return values, keys
+
+
+def value_text(raw):
+    """A value of `reg export` as Python: a string, a number for a DWORD, the rest as it is."""
+    if raw.startswith('"'):
+        return re.sub(r"\\(.)", r"\1", raw[1:-1])
+    if raw.startswith("dword:"):
+        return int(raw[len("dword:"):], 16)
+    return raw
+
+
+class Snapshot:
+    """Every file and folder on drive C: of the prefix, and every registry value."""
+
+    def __init__(self):
+        drive = os.path.join(os.environ["WINEPREFIX"], "drive_c")
+        self.files = set()
+        for folder, folders, names in os.walk(drive):
+            for name in folders + names:
+                self.files.add(os.path.relpath(os.path.join(folder, name), drive).lower())
+        self.values, self.keys = {}, set()
+        for root in ("HKLM", "HKCU"):
+            values, keys = read_registry(root)
+            self.values.update({(key, name): value for (key, name), value in values.items()
+                                if not housekeeping_value(key, name)})
+            self.keys |= {key for key in keys if not housekeeping_key(key)}
+
+    def added_since(self, earlier):
+        """Files, keys and values (new or changed) that were not there in `earlier`."""
+        return (sorted(self.files - earlier.files), sorted(self.keys - earlier.keys),
+                {k: v for k, v in self.values.items() if earlier.values.get(k) != v})
+
+    def removed_since(self, earlier):
+        return (sorted(earlier.files - self.files), sorted(earlier.keys - self.keys),
+                sorted(k for k in earlier.values if k not in self.values))
+
+
+def folders():
+    """The 32-bit Program Files folder and the Start menu's programs of every user, as Windows
+    names them in this prefix."""
+    found = probe("folders")
+    return found["program_files_x86"], found["common_programs"]
+
+
+def relative_to_drive(windows_path):
+    assert windows_path[1:3] == ":\\", windows_path
+    return windows_path[3:].replace("\\", "/").lower()
+
+
+def uninstaller_running(folder):
+    """Whether the uninstaller of `folder` still runs: it goes on in a copy of itself in the temp
+    folder (so that it can delete its original), given the folder as "_?=FOLDER", while the one
+    that was started ends at once."""
+    mark = ("_?=" + folder).lower()
+    prefix = ("WINEPREFIX=" + os.environ["WINEPREFIX"] + "\0").encode()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if prefix not in f.read() + b"\0":
+                    continue
+            # Wine writes the Windows command line there, split at its spaces.
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if mark in f.read().replace(b"\0", b" ").decode("utf-8", "replace").lower():
+                    return True
+        except OSError:  # ended meanwhile
+            continue
+    return False
+
+
+def uninstall(command, folder):
+    """Runs the uninstaller's command line and waits until its copy has ended: (status, output)."""
+    status, output = wine(PROBE, "run", command)
+    wait_until(lambda: not uninstaller_running(folder), timeout=60, what="the uninstaller's copy to end")
+    return status, output
+
+
+def program_behind(caption):
+    """The program file, as Windows names it, of the window with that caption, or None."""
+    status, output = wine(PROBE, "window", caption)
+    return output.strip().partition("=")[2] if status == 0 else None
+
+
+def need_session():
+    for name, value in [("ARRAYS_SETUP", SETUP), ("ARRAYS_EXE", PROGRAM), ("INSTALL_PROBE", PROBE),
+                        ("WININSPECT", WININSPECT), ("ARRAYS_VERSION", VERSION), ("WINEPREFIX", os.environ.get("WINEPREFIX"))]:
+        if not value:
+            raise unittest.SkipTest(f"{name} is not set: run through CTest in the Windows build")
+
+
+class SetupProgram(unittest.TestCase):
+    """The setup file itself, as Windows shows it before anyone runs it."""
+
+    @classmethod
+    def setUpClass(cls):
+        need_session()
+
+    def test_setup_carries_the_programs_icon(self):
+        # The first icon group of each, as Explorer shows a file's icon.
+        setup, program = (next(iter(resources(path)["icon_groups"].values())) for path in (SETUP, PROGRAM))
+        self.assertEqual(len(program), 1)
+        self.assertEqual((program[0]["width"], program[0]["height"]), (32, 32))
+        self.assertEqual(setup, program)
+
+    def test_setup_asks_for_administrator_rights_and_its_first_page_says_why(self):
+        manifest = resources(SETUP)["manifest"]
+        self.assertIn('<requestedExecutionLevel level="requireAdministrator" uiAccess="false"/>', manifest)
+        setup = subprocess.Popen(["wine", SETUP], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(setup.wait, 30)
+        self.addCleanup(wine, "taskkill", "/f", "/im", os.path.basename(SETUP))
+        texts = wait_until(lambda: self._texts("arrays Setup"), timeout=30, what="the window 'arrays Setup'")
+        page = "\n".join(texts)
+        self.assertIn("Setup puts arrays into the Program Files folder and adds it to the Start menu and to the "
+                      "list of installed programs, from which it can be removed again. arrays is then there for "
+                      "every user of this computer.", page)
+        self.assertIn("It asks for administrator rights for that reason alone: the Program Files folder "
+                      "belongs to the whole computer.", page)
+
+    @staticmethod
+    def _texts(caption):
+        status, output = wine(PROBE, "texts", caption)
+        texts = [line[len("text="):].replace("\\n", "\n") for line in output.splitlines() if line.startswith("text=")]
+        # The page is there once its text is.
+        return texts if status == 0 and any("Setup puts arrays" in text for text in texts) else None
+
+    def test_setup_carries_the_version_information(self):
+        info = resources(SETUP)["version"]
+        self.assertEqual(info["fixed_file_version"], VERSION + ".0")
+        self.assertEqual(info["fixed_product_version"], VERSION + ".0")
+        self.assertEqual({key: info.get(key) for key in ["ProductName", "ProductVersion", "FileVersion",
+                                                         "CompanyName", "LegalCopyright", "FileDescription",
+                                                         "OriginalFilename"]},
+                         {"ProductName": "arrays", "ProductVersion": VERSION, "FileVersion": VERSION,
+                          "CompanyName": PUBLISHER, "LegalCopyright": "© " + PUBLISHER,
+                          "FileDescription": f"arrays {VERSION} setup",
+                          "OriginalFilename": f"arrays-{VERSION}-setup.exe"})
+
+
+class SilentInstall(unittest.TestCase):
+    """setup /S in a fresh prefix: what it writes, exactly, and the program it installs."""
+
+    @classmethod
+    def setUpClass(cls):
+        need_session()
+        cls.program_files, cls.start_menu = folders()
+        cls.folder = cls.program_files + "\\arrays"
+        cls.shortcut = cls.start_menu + "\\arrays.lnk"
+        cls.before = Snapshot()
+        cls.status, cls.output = wine(SETUP, "/S")
+        cls.after = Snapshot()
+
+    def test_setup_ends_with_status_0_and_writes_no_more_than_its_list(self):
+        self.assertEqual((self.status, self.output), (0, ""))
+        files, keys, values = self.after.added_since(self.before)
+        folder = relative_to_drive(self.folder)
+        self.assertEqual(files, sorted([folder, folder + "/arrays.exe", folder + "/uninstall.exe",
+                                        relative_to_drive(self.shortcut)]))
+        self.assertEqual(keys, [UNINSTALL_KEY.lower()])
+        self.assertEqual(sorted({key for key, _ in values}), [UNINSTALL_KEY.lower()])
+        self.assertEqual(self.after.removed_since(self.before), ([], [], []))
+
+    def test_the_installed_program_is_the_packaged_one(self):
+        with open(unix_path(self.folder + "\\arrays.exe"), "rb") as installed, open(PROGRAM, "rb") as packaged:
+            self.assertTrue(installed.read() == packaged.read(), "the installed arrays.exe differs from the packaged one")
+
+    def test_the_uninstall_entry_has_every_value_the_list_of_programs_shows(self):
+        entry = {name.strip('"'): value_text(raw) for (key, name), raw in self.after.values.items()
+                 if key == UNINSTALL_KEY.lower()}
+        program = self.folder + "\\arrays.exe"
+        uninstaller = self.folder + "\\uninstall.exe"
+        sizes = sum(os.path.getsize(unix_path(path)) for path in (program, uninstaller))
+        self.assertEqual(entry, {
+            "DisplayName": "arrays",
+            "DisplayVersion": VERSION,
+            "Publisher": PUBLISHER,
+            "DisplayIcon": program + ",0",
+            "InstallLocation": self.folder,
+            "UninstallString": f'"{uninstaller}" _?={self.folder}',
+            "QuietUninstallString": f'"{uninstaller}" /S _?={self.folder}',
+            "EstimatedSize": (sizes + 1023) // 1024,
+            "NoModify": 1,
+            "NoRepair": 1,
+        })
+
+    def test_the_start_menu_shortcut_starts_the_installed_program_with_its_icon(self):
+        program = self.folder + "\\arrays.exe"
+        self.assertEqual(probe("shortcut", self.shortcut), {
+            "target": program, "arguments": "", "workdir": self.folder, "icon": program, "icon_index": "0"})
+        # As a click on the Start-menu entry does: the shell opens the shortcut.
+        status, output = wine("start", self.shortcut)
+        self.assertEqual(status, 0, output)
+        self.addCleanup(wait_until, lambda: program_behind("Form1") is None, 30, "the program to end")
+        self.addCleanup(wine, "taskkill", "/f", "/im", "arrays.exe")
+        shown = wait_until(lambda: program_behind("Form1"), timeout=30, what="the window Form1")
+        self.assertEqual(shown, program)
+
+    def test_the_installed_program_runs_from_its_folder_and_button1_shows_its_three_messages(self):
+        program = WineProgram(WineDesktop(), exe=self.folder + "\\arrays.exe")
+        self.addCleanup(program.kill)
+        self.assertEqual(program_behind("Form1"), self.folder + "\\arrays.exe")
+        program.click("Button1")
+        self.assertEqual(program.take_messages(3), [ONE_D] * 3)
+        program.assert_no_message(settle=0.8)
+        self.assertEqual(program.close(), 0)
+
+
+class SilentUninstall(unittest.TestCase):
+    """setup /S, then the uninstaller as the list of programs starts it silently, then a
+    restart of Wine: the prefix is as it was before setup."""
+
+    @classmethod
+    def setUpClass(cls):
+        need_session()
+        program_files, _ = folders()
+        cls.folder = program_files + "\\arrays"
+        cls.before = Snapshot()
+        status, output = wine(SETUP, "/S")
+        if status != 0:
+            raise AssertionError(f"setup /S failed with status {status}: {output}")
+        values, _ = read_registry("HKLM")
+        cls.command = value_text(values[(UNINSTALL_KEY.lower(), '"QuietUninstallString"')])
+        cls.status, cls.output = uninstall(cls.command, cls.folder)
+        cls.uninstalled = Snapshot()
+        cls.restart_status, cls.restart_output = run("wineboot", "--restart")
+        cls.restarted = Snapshot()
+
+    def test_the_silent_uninstall_ends_with_status_0(self):
+        self.assertEqual(self.command, f'"{self.folder}\\uninstall.exe" /S _?={self.folder}')
+        self.assertEqual((self.status, self.output), (0, ""))
+
+    def test_after_the_uninstall_nothing_setup_made_is_left_and_nothing_else_is_gone(self):
+        files, keys, values = self.uninstalled.added_since(self.before)
+        # What is left until Windows next starts: the uninstaller's own copy in the temp folder,
+        # and the request to delete it then.
+        temp = [path for path in files if path.startswith("users/") and "/temp/" in path]
+        self.assertEqual(files, temp)
+        self.assertEqual(len(temp), 2, temp)
+        self.assertEqual(keys, [])
+        self.assertEqual(list(values), [(SESSION_MANAGER.lower(), '"PendingFileRenameOperations"')])
+        self.assertEqual(self.uninstalled.removed_since(self.before), ([], [], []))
+
+    def test_after_a_restart_the_prefix_holds_exactly_what_it_held_before_setup(self):
+        self.assertEqual((self.restart_status, self.restart_output), (0, ""))
+        self.assertEqual(self.restarted.files, self.before.files)
+        self.assertNotIn((SESSION_MANAGER.lower(), '"PendingFileRenameOperations"'), self.restarted.values)
+
+
+class UninstallKeepsWhatSetupDidNotMake(unittest.TestCase):
+    """A file of the user's in the program's folder stays, and so does the folder that holds it."""
+
+    def test_a_file_of_the_users_and_its_folder_stay(self):
+        need_session()
+        program_files, start_menu = folders()
+        folder = program_files + "\\arrays"
+        status, output = wine(SETUP, "/S")
+        self.assertEqual(status, 0, output)
+        installed = unix_path(folder)
+        with open(os.path.join(installed, "notes.txt"), "w") as f:
+            f.write("mine\n")
+        status, output = uninstall(f'"{folder}\\uninstall.exe" /S _?={folder}', folder)
+        self.assertEqual(status, 0, output)
+        self.assertFalse(os.path.exists(unix_path(start_menu + "\\arrays.lnk")), "the shortcut is left")
+        self.assertTrue(os.path.isdir(installed), "the folder that holds the user's file is gone")
+        self.assertEqual(os.listdir(installed), ["notes.txt"])
+        with open(os.path.join(installed, "notes.txt")) as f:
+            self.assertEqual(f.read(), "mine\n")
+        self.assertNotIn(UNINSTALL_KEY.lower(), read_registry("HKLM")[1])
+
+
+def installed_state():
+    """What an installation consists of, as a user and the list of programs see it."""
+    program_files, start_menu = folders()
+    folder = program_files + "\\arrays"
+    return {
+        "entry": UNINSTALL_KEY.lower() in read_registry("HKLM")[1],
+        "files": sorted(os.listdir(unix_path(folder))) if os.path.isdir(unix_path(folder)) else None,
+        "shortcut": os.path.exists(unix_path(start_menu + "\\arrays.lnk")),
+    }
+
+
+def entry_values(snapshot):
+    """The values of the uninstall entry in a snapshot (Wine's own housekeeping elsewhere in the
+    registry changes between any two snapshots)."""
+    return {key: value for key, value in snapshot.values.items() if key[0] == UNINSTALL_KEY.lower()}
+
+
+def quiet_uninstall_command():
+    values, _ = read_registry("HKLM")
+    return value_text(values[(UNINSTALL_KEY.lower(), '"QuietUninstallString"')])
+
+
+class WhileTheProgramRuns(unittest.TestCase):
+    """Setup and the uninstaller while the installed arrays.exe runs: they say so, change
+    nothing and, silently, end with status 32; once it is closed, the uninstall goes through."""
+
+    @classmethod
+    def setUpClass(cls):
+        need_session()
+        program_files, _ = folders()
+        cls.folder = program_files + "\\arrays"
+        status, output = wine(SETUP, "/S")
+        if status != 0:
+            raise AssertionError(f"setup /S failed with status {status}: {output}")
+
+    def start_installed_program(self):
+        program = WineProgram(WineDesktop(), exe=self.folder + "\\arrays.exe")
+        self.addCleanup(program.kill)
+        wait_until(lambda: program_behind("Form1"), timeout=30, what="the installed program's window")
+        return program
+
+    def test_silently_neither_setup_nor_the_uninstaller_touches_a_running_installation(self):
+        program = self.start_installed_program()
+        command = quiet_uninstall_command()
+        before = Snapshot()
+        for what, run_it in [("the uninstaller", lambda: uninstall(command, self.folder)),
+                             ("setup", lambda: wine(SETUP, "/S"))]:
+            with self.subTest(what):
+                status, output = run_it()
+                self.assertEqual((status, output), (32, ""), f"{what} while arrays.exe runs")
+                now = Snapshot()
+                self.assertEqual(now.files, before.files, f"the files after {what}")
+                self.assertEqual(entry_values(now), entry_values(before), f"the uninstall entry after {what}")
+        self.assertIsNone(program.process.poll(), "the program was not ended for it")
+        self.assertEqual(program.close(), 0)
+        status, output = uninstall(command, self.folder)
+        self.assertEqual((status, output), (0, ""))
+        self.assertEqual(installed_state(), {"entry": False, "files": None, "shortcut": False})
+
+    def test_run_interactively_each_says_that_arrays_is_running(self):
+        self.start_installed_program()
+        path = self.folder + "\\arrays.exe"
+        for caption, command in [("arrays Uninstall", f'"{self.folder}\\uninstall.exe" _?={self.folder}'),
+                                 ("arrays Setup", None)]:
+            with self.subTest(caption):
+                if command is None:
+                    started = subprocess.Popen(["wine", SETUP], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL)
+                else:
+                    started = subprocess.Popen(["wine", PROBE, "run", command], stdin=subprocess.DEVNULL,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                try:
+                    texts = wait_until(lambda: self._message(caption), timeout=30, what=f"the message of {caption!r}")
+                    self.assertIn(f"arrays is running ({path}). Close it, then click Retry.", texts)
+                    self.assertLessEqual({"Retry", "Cancel"}, {t.replace("&", "") for t in texts})
+                finally:
+                    for image in ("uninstall.exe", os.path.basename(SETUP)):
+                        wine("taskkill", "/f", "/im", image)
+                    started.wait(30)
+                self.assertEqual(installed_state(), {"entry": True, "files": ["arrays.exe", "uninstall.exe"],
+                                                     "shortcut": True})
+
+    @staticmethod
+    def _message(caption):
+        status, output = wine(PROBE, "texts", caption)
+        texts = [line[len("text="):] for line in output.splitlines() if line.startswith("text=")]
+        return texts if status == 0 and any("is running" in text for text in texts) else None
+
+
+class UninstallEndsWhenTheRemovalIsDone(unittest.TestCase):
+    """The list of installed programs refreshes when the process it started ends: by then the
+    entry, the program and the shortcut are gone, and the status is the removal's."""
+
+    def test_when_the_started_uninstaller_ends_the_installation_is_gone(self):
+        need_session()
+        status, output = wine(SETUP, "/S")
+        self.assertEqual(status, 0, output)
+        program_files, _ = folders()
+        folder = program_files + "\\arrays"
+        command = quiet_uninstall_command()
+        # As the list starts it, waiting for that process alone, and then reading the entry.
+        self.assertEqual(probe("listed", "arrays", command), {"status": "0", "listed": "0"},
+                         "the entry is still there when the uninstaller that was started has ended")
+        state = installed_state()
+        self.assertFalse(state["shortcut"], "the shortcut is still there when the started uninstaller has ended")
+        self.assertNotIn("arrays.exe", state["files"] or [])
+        # The uninstaller's own file goes once the process that ran from it has ended.
+        wait_until(lambda: not uninstaller_running(folder), timeout=60, what="the uninstaller's copy to end")
+        self.assertEqual(installed_state(), {"entry": False, "files": None, "shortcut": False})
+
+
+class CustomFolderWithParents(unittest.TestCase):
+    """A custom folder whose parents setup made: the uninstaller removes those that are empty,
+    and nothing else."""
+
+    def test_the_folders_setup_made_go_when_empty_and_a_folder_with_a_file_of_the_users_stays(self):
+        need_session()
+        parent = "C:\\Zażółć gęślą"
+        folder = parent + "\\漢字 arrays"
+        before = Snapshot()
+        for keep_a_file in (False, True):
+            with self.subTest(keep_a_file=keep_a_file):
+                # /D= is read from the command line as it is, unquoted and last.
+                status, output = wine(PROBE, "run", f'"{windows_path_of(SETUP)}" /S /D={folder}')
+                self.assertEqual(status, 0, output)
+                self.assertEqual(sorted(os.listdir(unix_path(folder))), ["arrays.exe", "uninstall.exe"])
+                if keep_a_file:
+                    with open(os.path.join(unix_path(parent), "notes.txt"), "w") as f:
+                        f.write("mine\n")
+                status, output = uninstall(quiet_uninstall_command(), folder)
+                self.assertEqual((status, output), (0, ""))
+                after = Snapshot()
+                left = [path for path in after.added_since(before)[0]
+                        if not (path.startswith("users/") and "/temp/" in path)]
+                self.assertEqual(left, ["zażółć gęślą", "zażółć gęślą/notes.txt"] if keep_a_file else [])
+                self.assertEqual(after.removed_since(before)[0], [], "files that were there before setup")
+                self.assertEqual(entry_values(after), {})
+
+
+class SetupByItsPages(unittest.TestCase):
+    """Setup as a user goes through it: Next, Install, and Finish with "Run arrays" ticked, which
+    starts the installed program."""
+
+    def test_the_finish_page_runs_the_installed_program(self):
+        need_session()
+        program_files, _ = folders()
+        desktop = WineDesktop()
+        setup = subprocess.Popen(["wine", SETUP], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(setup.wait, 30)
+        self.addCleanup(wine, "taskkill", "/f", "/im", os.path.basename(SETUP))
+        self.addCleanup(wine, "taskkill", "/f", "/im", "arrays.exe")
+        for mark in ["Setup puts arrays",          # the welcome page: Return is Next
+                     "Choose Install Location"]:   # the folder page: Return is Install
+            wait_until(lambda: self._page_with(mark), timeout=30, what=f"the page with {mark!r}")
+            self._press_return(desktop)
+            wait_until(lambda: not self._page_with(mark), timeout=30, what=f"the page after the one with {mark!r}")
+        finish = wait_until(lambda: self._page_with("arrays is installed"), timeout=60, what="the finish page")
+        self.assertIn("Run arrays", [text.replace("&", "") for text in finish])
+        self._press_return(desktop)  # Finish, "Run arrays" ticked as it comes
+        shown = wait_until(lambda: program_behind("Form1"), timeout=30, what="the installed program's window")
+        self.assertEqual(shown, program_files + "\\arrays\\arrays.exe")
+
+    # Setup's caption: "arrays Setup" on the first and last pages, with a space after it between.
+    CAPTIONS = ("arrays Setup", "arrays Setup ")
+
+    @classmethod
+    def _page_with(cls, mark):
+        for caption in cls.CAPTIONS:
+            status, output = wine(PROBE, "texts", caption)
+            texts = [line[len("text="):] for line in output.splitlines() if line.startswith("text=")]
+            if status == 0 and any(mark in text for text in texts):
+                return texts
+        return None
+
+    @classmethod
+    def _press_return(cls, desktop):
+        [window] = wait_until(lambda: [w for caption in cls.CAPTIONS for w in desktop.windows(caption)],
+                              what="setup's window")
+        desktop.point_at(window)
+        desktop.key("Return")
+
+
+def windows_path_of(path):
+    status, output = run("winepath", "-w", path)
+    if status != 0:
+        raise AssertionError(f"winepath cannot map {path}: {output.strip()}")
+    return output.strip()
+
+
+class PortableZip(unittest.TestCase):
+    def test_the_zip_holds_the_program_and_its_text_and_nothing_else(self):
+        if not ZIP or not PROGRAM:
+            raise unittest.SkipTest("ARRAYS_ZIP and ARRAYS_EXE are not set: run through CTest in the Windows build")
+        self.assertEqual(os.path.basename(ZIP), f"arrays-{VERSION}-win32.zip")
+        with zipfile.ZipFile(ZIP) as archive:
+            self.assertEqual(archive.namelist(), ["arrays.exe", "README.txt"])
+            self.assertIsNone(archive.testzip())
+            with open(PROGRAM, "rb") as f:
+                self.assertTrue(archive.read("arrays.exe") == f.read(), "the zip's arrays.exe differs from the program")
+            text = archive.read("README.txt").decode("ascii")
+        self.assertNotRegex(text, r"[^\r]\n", "README.txt has a line that does not end in CR LF")
+        self.assertTrue(text.startswith(f"arrays {VERSION} for Windows, portable\r\n"), text[:80])
+        self.assertIn(f"arrays-{VERSION}-setup.exe", text)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,310 @@
+"""The program in a real window: its commands, its window, its keyboard and its failures."""
+import collections
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness.layout import FAULT_FORM
+from harness.programs import ALLOC_PROBE, ARRAYS, BACKEND_BUILD_DIR, BACKEND_INSTALL_DIR, FAULT_APP, X_CLOSE
+from harness.texts import ONE_D, TWO_D
+from harness.waiting import wait_until
+from harness.x11 import Program, XServer
+
+
+
+def bands(server, window):
+    """The runs of rows of `window`'s picture that hold anything but its background (its most
+    common colour): lines of text, and the OK button last. [(first row, last row)]."""
+    picture = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=server.env, capture_output=True,
+                             timeout=20, check=True).stdout
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", picture)
+    width, height = int(header.group(1)), int(header.group(2))
+    pixels = picture[header.end():]
+    row_bytes = 3 * width
+    colours = collections.Counter(pixels[i:i + 3] for i in range(0, len(pixels) - 2, 3 * 7))
+    background = colours.most_common(1)[0][0]
+    found, start = [], None
+    for y in range(1, height - 1):  # inside the outermost rows, which a frame may draw
+        row = pixels[y * row_bytes + 3:(y + 1) * row_bytes - 3]
+        busy = any(row[i:i + 3] != background for i in range(0, len(row), 3))
+        if busy and start is None:
+            start = y
+        elif not busy and start is not None:
+            found.append((start, y - 1))
+            start = None
+    return found
+
+
+class ProgramTest(unittest.TestCase):
+    dpi = 120
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XServer(dpi=cls.dpi)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def start(self, *args, **kwargs):
+        program = Program(self.server, *args, **kwargs)
+        self.addCleanup(program.kill)
+        return program
+
+
+class Commands(ProgramTest):
+    def test_button1_shows_three_messages_in_turn_and_again_on_a_second_click(self):
+        program = self.start()
+        for _ in range(2):
+            program.click("Button1")
+            self.assertEqual(program.take_messages(3), [ONE_D] * 3)
+            program.assert_no_message()
+        self.assertEqual(program.close(), 0)
+
+    def test_button2_shows_one_message_of_two_rows(self):
+        program = self.start()
+        for _ in range(2):
+            program.click("Button2")
+            self.assertEqual(program.take_messages(1), [TWO_D])
+            program.assert_no_message()
+
+    def test_a_trailing_line_break_adds_no_empty_line_above_ok(self):
+        # Button1's text ends without a line break, Button2's with one: the space between the
+        # last line and OK is the same under both.
+        program = self.start()
+        gaps = {}
+        for button, count, text in (("Button1", 3, ONE_D), ("Button2", 1, TWO_D)):
+            program.click(button)
+            message = program.wait_message()
+            found = wait_until(lambda: (lambda b: b if len(b) >= 3 else None)(bands(self.server, message)),
+                               what=f"the lines of {button}'s message drawn")
+            gaps[button] = found[-1][0] - found[-2][1]
+            self.assertEqual(program.take_messages(count), [text] * count, "the copied text is the exact one")
+        self.assertEqual(gaps["Button2"], gaps["Button1"], f"the space above OK: {gaps}")
+
+    def test_clicks_and_keys_sent_to_the_main_window_while_a_message_is_open_start_nothing(self):
+        program = self.start()
+        program.click("Button1")
+        first = program.wait_message()
+        program.click("Button2")
+        program.click("Button1")
+        # Keys typed there go to the message (see test_hostile_environments.KeyboardFocus); Tab moves
+        # nothing in it, nor in the main window.
+        self.server.run("xdotool", "mousemove", "--window", str(program.main), "200", "200")
+        self.server.key("Tab")
+        time.sleep(0.2)
+        self.assertEqual(program.messages(), [first], "one message at a time, and the same one")
+        self.assertEqual(program.take_messages(3), [ONE_D] * 3)
+        program.assert_no_message(settle=0.8)
+        self.assertEqual(program.process.poll(), None, "the program goes on")
+
+    def test_keyboard_moves_focus_in_tab_order_and_presses_with_space_and_enter(self):
+        program = self.start()
+        self.server.point_at(program.main)
+        self.server.key("space")  # the first button in tab order has the focus
+        self.assertEqual(program.take_messages(3), [ONE_D] * 3)
+        self.server.point_at(program.main)
+        self.server.key("Tab", "Return")
+        self.assertEqual(program.take_messages(1), [TWO_D])
+        self.server.point_at(program.main)
+        self.server.key("shift+Tab", "KP_Enter")
+        self.assertEqual(program.take_messages(1), [ONE_D])
+        program.take_messages(2)
+
+    def test_holding_enter_does_not_run_through_the_messages(self):
+        program = self.start()
+        self.server.point_at(program.main)
+        self.server.run("xdotool", "keydown", "Return")
+        first = program.wait_message()
+        self.server.point_at(first)
+        time.sleep(0.8)  # held, with the server's automatic repeat
+        self.assertEqual(program.messages(), [first])
+        self.server.run("xdotool", "keyup", "Return")
+        time.sleep(0.2)
+        self.assertEqual(program.messages(), [first], "releasing the key does not dismiss either")
+        program.dismiss(first)
+        self.assertEqual(program.take_messages(2), [ONE_D] * 2)
+
+    def test_every_dismissing_key_and_the_close_box_close_a_message(self):
+        program = self.start()
+        program.click("Button1")
+        for key in ["KP_Enter", "space", "Escape"]:
+            with self.subTest(key=key):
+                program.dismiss(program.wait_message(), key)
+        program.click("Button2")
+        message = program.wait_message()
+        # Ctrl+Insert copies as Ctrl+C does, and leaves the message open.
+        self.server.point_at(message)
+        self.server.set_clipboard("before")
+        self.server.key("ctrl+Insert")
+        wait_until(lambda: self.server.clipboard() == TWO_D, what="the text copied with Ctrl+Insert")
+        self.assertEqual(program.messages(), [message])
+        self.server.run(X_CLOSE, str(message))
+        wait_until(lambda: message not in program.messages(), what="the message to close by its close box")
+        program.assert_no_message()
+
+    def test_a_text_taller_than_the_screen_is_capped_to_it_and_complete(self):
+        program = self.start(FAULT_APP, form=FAULT_FORM, title="fault_app")
+        program.click("LongText")
+        message = program.wait_message()
+        _, y, _, height = self.server.geometry(message)
+        self.assertLessEqual(height, 1024)
+        self.assertGreaterEqual(y, 0)
+        text = program.read_message(message)
+        self.assertTrue(text.startswith("line 1\nline 2\n") and text.endswith("line 60\nthe end"), text)
+        program.dismiss(message)
+
+    def test_the_close_box_ends_the_program_with_status_0_and_escape_does_not(self):
+        program = self.start()
+        self.server.point_at(program.main)
+        self.server.key("Escape")
+        time.sleep(0.3)
+        self.assertIsNone(program.process.poll())
+        self.assertEqual(program.close(), 0)
+        self.assertEqual(program.stderr, "")
+
+    def test_button2_releases_every_allocation_rows_before_the_table(self):
+        probe = subprocess.Popen([ALLOC_PROBE], env=self.server.env, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(probe.kill)
+        watcher = Program.watching(self.server, "alloc_probe")
+        for _ in range(3):
+            watcher.dismiss(watcher.wait_message())
+        out, _ = probe.communicate(timeout=10)
+        self.assertEqual(probe.returncode, 0)
+        clicks = out.split("click ")[1:]
+        self.assertEqual(len(clicks), 3)
+        for log in clicks:
+            lines = log.strip().splitlines()[1:]
+            ops = [line.split() for line in lines]
+            live = {}
+            for op in ops:
+                if op[0] == "new":
+                    live[op[2]] = int(op[1])
+                else:
+                    self.assertIn(op[1], live, f"released a block not taken in this click: {lines}")
+                    del live[op[1]]
+            self.assertEqual(live, {}, f"blocks left behind: {lines}")
+            # The command's own blocks come last: the table of 2 row pointers, each row of 3
+            # floats, then the rows released in order, then the table.
+            table, row0, row1 = ops[-6][2], ops[-5][2], ops[-4][2]
+            self.assertEqual(ops[-6:], [["new", "16", table], ["new", "12", row0], ["new", "12", row1],
+                                        ["delete", row0], ["delete", row1], ["delete", table]])
+
+
+class Window(ProgramTest):
+    def test_main_window_geometry_captions_class_and_icon(self):
+        program = self.start()
+        self.assertEqual(self.server.geometry(program.main), (200, 123, 435, 300))
+        self.assertIn('"arrays", "Arrays"', self.server.property(program.main, "WM_CLASS"))
+        icon = [int(v) for v in re.findall(r"-?\d+", self.server.property(program.main, "_NET_WM_ICON", numbers=True))]
+        self.assertEqual(icon[:2], [32, 32])
+        self.assertEqual(len(icon), 2 + 32 * 32)
+        self.assertLessEqual(len(set(icon[2:])), 16)
+        # The buttons are where the description puts them: a click just outside does nothing,
+        # one on a button's first or last pixel presses it.
+        for point in program.button("Button1").just_outside() + program.button("Button2").just_outside():
+            program.click(point)
+        program.assert_no_message()
+        program.click(program.button("Button1").first_pixel)
+        program.take_messages(3)
+        program.click(program.button("Button2").last_pixel)
+        program.take_messages(1)
+
+    def test_a_message_is_captioned_with_the_title_centred_and_transient_for_the_main_window(self):
+        program = self.start()
+        program.click("Button1")
+        message = program.wait_message()
+        x, y, w, h = self.server.geometry(message)
+        self.assertLessEqual(abs(x + w / 2 - 640), 1)
+        self.assertLessEqual(abs(y + h / 2 - 512), 1)
+        self.assertIn(hex(program.main), self.server.property(message, "WM_TRANSIENT_FOR"))
+        self.assertIn('"arrays", "Arrays"', self.server.property(message, "WM_CLASS"))
+        self.assertRegex(self.server.property(message, "_NET_WM_ICON", numbers=True), r" 32, 32, ")
+        program.take_messages(3)
+
+
+    def test_the_title_is_the_file_name_cut_at_its_first_dot_in_lower_case_after_the_first_letter(self):
+        folder = tempfile.mkdtemp(prefix="arrays-title-")
+        self.addCleanup(shutil.rmtree, folder)
+        # Laid out as an install, so that the copy finds its backend libraries beside it.
+        os.mkdir(os.path.join(folder, "bin"))
+        renamed = os.path.join(folder, "bin", "ARRAYS.Copy.bin")
+        shutil.copy(ARRAYS, renamed)
+        shutil.copytree(BACKEND_BUILD_DIR, os.path.join(folder, BACKEND_INSTALL_DIR))
+        program = self.start(renamed, title="Arrays")
+        program.click("Button2")
+        self.assertEqual(program.take_messages(1), [TWO_D])
+
+
+class WindowAt96(ProgramTest):
+    dpi = 96
+
+    def test_sizes_follow_the_screen_density(self):
+        program = self.start()
+        self.assertEqual(self.server.geometry(program.main), (200, 123, 348, 240))
+        # Button2 scaled to 96 pixels per inch: both corners inside, just left of it nothing.
+        button = program.button("Button2")
+        program.click(button.just_outside()[0])
+        program.assert_no_message()
+        program.click(button.first_pixel)
+        program.take_messages(1)
+        program.click(button.last_pixel)
+        program.take_messages(1)
+
+
+class Faults(ProgramTest):
+    def test_a_failing_command_is_reported_and_the_next_click_works(self):
+        program = self.start(FAULT_APP, form=FAULT_FORM, title="fault_app")
+        for button, text in [("ThrowException", "The command failed on purpose."),
+                             ("ThrowStandard", "A standard failure."),
+                             ("ThrowOther", "A command failed with an exception of unknown type."),
+                             ("FailOnce", "Out of memory."), ("ThrowException", "The command failed on purpose.")]:
+            program.click(button)
+            self.assertEqual(program.take_messages(1), [text])
+            program.assert_no_message(settle=0.2)
+
+    def test_when_even_the_error_box_has_no_memory_the_report_goes_to_standard_error(self):
+        program = self.start(FAULT_APP, form=FAULT_FORM, title="fault_app")
+        program.click("FailTwice")
+        program.assert_no_message()
+        program.click("ThrowStandard")  # the loop goes on
+        self.assertEqual(program.take_messages(1), ["A standard failure."])
+        self.assertEqual(program.close(), 0)
+        self.assertEqual(program.stderr, "fault_app: Out of memory.\n")
+
+    def test_a_broken_description_shows_one_error_box_then_status_1(self):
+        program = self.start(FAULT_APP, args=["broken"], main_title=None, title="fault_app")
+        self.assertEqual(program.take_messages(1),
+                         ['BrokenForm line 4: Button1.OnClick: TBrokenForm has no published method "Button1Clik".'])
+        self.assertEqual(program.wait(), 1)
+        self.assertEqual(self.server.windows("Broken"), [])
+
+    def test_without_a_display_it_says_so_and_ends_with_status_1(self):
+        for display in [None, ":4095"]:
+            env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+            if display:
+                env["DISPLAY"] = display
+            result = subprocess.run([ARRAYS], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                    timeout=10)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+            self.assertRegex(result.stderr, r"^arrays: Cannot start: (no display|cannot open the display)")
+
+    def test_losing_the_x_server_while_a_message_is_open_ends_with_status_1(self):
+        server = XServer()
+        self.addCleanup(server.stop)
+        program = Program(server)
+        self.addCleanup(program.kill)
+        program.click("Button1")
+        program.wait_message()
+        server.process.kill()
+        self.assertEqual(program.wait(timeout=5), 1)
+        self.assertEqual(program.stderr, f'arrays: lost the connection to the display "{server.display}"\n')
+
+
+if __name__ == "__main__":
+    unittest.main()
