@@ -1,16 +1,25 @@
 // The program on Linux: the operating system's facts, and the choice of backend. A reachable
 // display gives a window; without one, a terminal on standard input and output serves.
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <link.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
 #include <cstddef>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Exception.h"
@@ -22,35 +31,184 @@ namespace {
 
 // Each backend is a library of its own, loaded only when it is picked: a run in a terminal does
 // not load the toolkit and the two dozen libraries under it (that alone took longer than the
-// whole terminal start), nor a run in a window ncurses. The libraries are found where the
-// dynamic loader looks for the program's own: along its run path, which leads from the program
-// to lib/arrays, in the build as in an install. (Named bare, dlopen would
-// search the run path of whoever calls it, which is a sanitizer's runtime when one intercepts
-// dlopen; the folders are therefore asked for and the library opened by its full name.)
+// whole terminal start), nor a run in a window ncurses. The program's own libraries are in the
+// folders its run path names, relative to the program ($ORIGIN), in the build as in an install;
+// they are opened by their full names, so that no folder of LD_LIBRARY_PATH (searched first by
+// the dynamic loader), nor of whatever intercepts dlopen (a sanitizer's runtime), takes their
+// place.
+
+// The folder the running program is in, its links resolved; empty when it cannot be told.
+// /proc tells it; without /proc, the name the program was started by does (the kernel keeps it,
+// and the working folder is still the one it was started in).
+std::string ProgramFolder() {
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || !program.is_absolute()) {
+    const char* started_as = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    char resolved[PATH_MAX];
+    if (started_as == nullptr || ::realpath(started_as, resolved) == nullptr) return {};
+    program = resolved;
+  }
+  return program.parent_path().string();
+}
+
+// The program's run path, as written into it (DT_RUNPATH, or the older DT_RPATH).
+std::string ProgramRunPath() {
+  std::string run_path;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* result) {
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          if (info->dlpi_phdr[i].p_type != PT_DYNAMIC) continue;
+          const auto* dynamic = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+          ElfW(Addr) strings = 0;
+          ElfW(Xword) run_path = 0, old_run_path = 0;
+          bool has_run_path = false, has_old_run_path = false;
+          for (; dynamic->d_tag != DT_NULL; ++dynamic) {
+            if (dynamic->d_tag == DT_STRTAB) strings = dynamic->d_un.d_ptr;
+            if (dynamic->d_tag == DT_RUNPATH) has_run_path = true, run_path = dynamic->d_un.d_val;
+            if (dynamic->d_tag == DT_RPATH) has_old_run_path = true, old_run_path = dynamic->d_un.d_val;
+          }
+          if (strings == 0 || (!has_run_path && !has_old_run_path)) return 1;
+          // The dynamic loader relocates the address in place where the section is writable.
+          if (strings < info->dlpi_addr) strings += info->dlpi_addr;
+          *static_cast<std::string*>(result) =
+              reinterpret_cast<const char*>(strings) + (has_run_path ? run_path : old_run_path);
+        }
+        return 1;  // the first object is the program itself
+      },
+      &run_path);
+  return run_path;
+}
+
+// The folders the program's libraries are in: its run path's, with $ORIGIN the program's folder.
+// Where that folder cannot be told, the folders an install and the Debian package put them in.
 std::vector<std::string> ProgramLibraryFolders() {
-  void* const program = dlopen(nullptr, RTLD_LAZY);
-  Dl_serinfo size{};
-  if (program == nullptr || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0) return {};
-  std::vector<std::max_align_t> storage(size.dls_size / sizeof(std::max_align_t) + 1);
-  auto* const info = reinterpret_cast<Dl_serinfo*>(storage.data());
-  *info = size;
-  if (dlinfo(program, RTLD_DI_SERINFO, info) != 0) return {};
+  const std::string origin = ProgramFolder();
+  if (origin.empty()) {
+    if (std::string_view(ARRAYS_INSTALLED_BACKENDS) == ARRAYS_PACKAGED_BACKENDS) return {ARRAYS_INSTALLED_BACKENDS};
+    return {ARRAYS_INSTALLED_BACKENDS, ARRAYS_PACKAGED_BACKENDS};
+  }
   std::vector<std::string> folders;
-  for (unsigned i = 0; i < info->dls_cnt; ++i) {
-    // Absolute folders only: a relative one (an empty entry reads as ".") would depend on the
-    // working folder.
-    if (const char* name = info->dls_serpath[i].dls_name; name != nullptr && name[0] == '/') folders.emplace_back(name);
+  const std::string run_path = ProgramRunPath();
+  for (std::size_t start = 0; start <= run_path.size();) {
+    std::size_t end = run_path.find(':', start);
+    if (end == std::string::npos) end = run_path.size();
+    std::string folder = run_path.substr(start, end - start);
+    start = end + 1;
+    for (const char* name : {"$ORIGIN", "${ORIGIN}"}) {
+      if (folder.starts_with(name)) folder = origin + folder.substr(std::strlen(name));
+    }
+    // Absolute folders only: a relative one would depend on the working folder.
+    if (folder.starts_with("/")) folders.push_back(folder);
   }
   return folders;
 }
 
+// Whether a file or folder can hold code of the program's: owned by the user running it or by
+// root, and writable by no one else (as ssh treats its configuration). `sticky_allowed` lets a
+// folder that others may write to pass where its sticky bit keeps them from replacing what is in
+// it (as /tmp), for the folders above the library's own; `name` is what `why` calls it.
+bool Trusted(const std::string& name, const struct stat& status, bool sticky_allowed, std::string& why) {
+  if (status.st_uid != 0 && status.st_uid != ::geteuid()) {
+    why = name + " is owned by another user";
+    return false;
+  }
+  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(sticky_allowed && (status.st_mode & S_ISVTX) != 0)) {
+    why = name + " is writable by " + ((status.st_mode & S_IWOTH) != 0 ? "others" : "its group");
+    return false;
+  }
+  return true;
+}
+
+// Whether an opened file is a library of this machine's kind that is whole: every part its
+// headers name lies within the file. A shorter one would fault the process as it is mapped.
+bool WholeLibrary(int descriptor, off_t size) {
+  ElfW(Ehdr) header{};
+  if (::pread(descriptor, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return false;
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_phentsize != sizeof(ElfW(Phdr))) return false;
+  const auto within = [size](std::uint64_t offset, std::uint64_t length) {
+    return offset <= static_cast<std::uint64_t>(size) && length <= static_cast<std::uint64_t>(size) - offset;
+  };
+  if (!within(header.e_phoff, std::uint64_t{header.e_phnum} * header.e_phentsize)) return false;
+  if (header.e_shoff != 0 && !within(header.e_shoff, std::uint64_t{header.e_shnum} * header.e_shentsize)) return false;
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    ElfW(Phdr) segment{};
+    const off_t at = static_cast<off_t>(header.e_phoff + i * sizeof segment);
+    if (::pread(descriptor, &segment, sizeof segment, at) != static_cast<ssize_t>(sizeof segment)) return false;
+    if (segment.p_type == PT_LOAD && !within(segment.p_offset, segment.p_filesz)) return false;
+  }
+  return true;
+}
+
+// Whether the library at `path` may be loaded; `why` says otherwise.
+bool MayLoad(const std::string& path, std::string& why) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor == -1) {
+    why = std::string("it cannot be read (") + std::strerror(errno) + ")";
+    return false;
+  }
+  struct stat status {};
+  bool fine = ::fstat(descriptor, &status) == 0;
+  if (fine && !S_ISREG(status.st_mode)) {
+    why = "it is not a regular file";
+    fine = false;
+  }
+  fine = fine && Trusted("it", status, false, why);
+  if (fine && !WholeLibrary(descriptor, status.st_size)) {
+    why = "it is damaged (shorter than its contents, or no library)";
+    fine = false;
+  }
+  ::close(descriptor);
+  if (!fine) return false;
+  // Every folder it is in, up to the root.
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  for (bool own = true;; own = false) {
+    struct stat folder_status {};
+    if (::stat(folder.c_str(), &folder_status) != 0 ||
+        !Trusted("the folder " + folder.string(), folder_status, !own, why)) {
+      if (why.empty()) why = "the folder " + folder.string() + " cannot be examined";
+      return false;
+    }
+    if (folder == folder.root_path() || folder.empty()) return true;
+    folder = folder.parent_path();
+  }
+}
+
+// Opens a library with HOME naming a file, not a folder, for as long as the library and those
+// under it load: a library that reads its user's settings as it loads finds none. The toolkit
+// does (its printer preferences, ~/.fltk/fltk.org/printers.prefs, read by a static object's
+// constructor, which a crafted file crashes and a FIFO hangs); this program reads no preference
+// file. Nothing else runs meanwhile, on this thread or another, to miss the real HOME.
+void* OpenLibraryWithoutHome(const std::string& path) {
+  std::optional<std::string> home;
+  if (const char* value = std::getenv("HOME")) home = value;
+  setenv("HOME", "/dev/null", 1);
+  void* const handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (home) {
+    setenv("HOME", home->c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
+  return handle;
+}
+
 // A loaded library stays loaded for the rest of the run: the backend's code lives in it.
-std::unique_ptr<Backend> LoadBackend(const char* library, const ApplicationIdentity& identity, std::string& why) {
+// `kind` is which backend it is ("window"), as its stamp says.
+std::unique_ptr<Backend> LoadBackend(const char* library, const char* kind, const char* stamp,
+                                     const ApplicationIdentity& identity, std::string& why) {
+  const std::string backend = std::string("the ") + kind + " backend ";
   void* handle = nullptr;
+  std::string path;
   for (const std::string& folder : ProgramLibraryFolders()) {
-    const std::string path = folder + "/" + library;
-    if (::access(path.c_str(), F_OK) != 0) continue;
-    handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    path = (std::filesystem::path(folder) / library).lexically_normal().string();
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) continue;
+    std::string refused;
+    if (!MayLoad(path, refused)) {
+      why = backend + path + " is refused: " + refused;
+      return nullptr;
+    }
+    handle = OpenLibraryWithoutHome(path);
     if (handle == nullptr) {
       why = std::string("cannot load ") + path + " (" + dlerror() + ")";
       return nullptr;
@@ -61,14 +219,21 @@ std::unique_ptr<Backend> LoadBackend(const char* library, const ApplicationIdent
     why = std::string("cannot find ") + library + " along the program's library path";
     return nullptr;
   }
+  const auto* const carried = static_cast<const char*>(dlsym(handle, kBackendStampSymbol));
+  if (carried == nullptr || std::strcmp(carried, stamp) != 0) {
+    why = backend + path + " is refused: it is not this program's (" +
+          (carried == nullptr ? std::string("it carries no stamp") : "its stamp is \"" + std::string(carried) + "\"") +
+          ")";
+    return nullptr;
+  }
   auto* const connect = reinterpret_cast<ConnectBackendFunction*>(dlsym(handle, kConnectBackendSymbol));
   if (connect == nullptr) {
     why = std::string(library) + " has no " + kConnectBackendSymbol;
     return nullptr;
   }
-  std::unique_ptr<Backend> backend;
-  connect(identity, backend, why);
-  return backend;
+  std::unique_ptr<Backend> loaded;
+  connect(identity, loaded, why);
+  return loaded;
 }
 
 }  // namespace
@@ -114,7 +279,8 @@ std::unique_ptr<Backend> ConnectBackend(const ApplicationIdentity& identity) {
   const char* const display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') {
     no_display = "no display (DISPLAY is not set)";
-  } else if (auto window = LoadBackend(ARRAYS_WINDOW_BACKEND, identity, no_display)) {
+  } else if (auto window = LoadBackend(ARRAYS_WINDOW_BACKEND, "window", ARRAYS_BACKEND_STAMP("window"), identity,
+                                       no_display)) {
     return window;
   } else if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
     // A display was named and could not be had: one line says why the program turns to the
@@ -123,8 +289,11 @@ std::unique_ptr<Backend> ConnectBackend(const ApplicationIdentity& identity) {
     std::fprintf(stderr, "%s: %s; trying the terminal instead\n", identity.title.c_str(), no_display.c_str());
     std::fflush(stderr);
   }
-  if (auto terminal = LoadBackend(ARRAYS_TERMINAL_BACKEND, identity, no_terminal)) return terminal;
-  throw Exception(AnsiString("Cannot start: " + no_display + ", and " + no_terminal));
+  if (auto terminal =
+          LoadBackend(ARRAYS_TERMINAL_BACKEND, "terminal", ARRAYS_BACKEND_STAMP("terminal"), identity, no_terminal))
+    return terminal;
+  // One clause for a reason both give.
+  throw Exception(AnsiString("Cannot start: " + no_display + (no_terminal == no_display ? "" : ", and " + no_terminal)));
 }
 
 }  // namespace platform

@@ -1,10 +1,11 @@
 """The program in a terminal, without a display: the same window, buttons and messages."""
 import os
 import signal
+import sys
 import unittest
 
 from harness import texts
-from harness.programs import FAULT_APP
+from harness.programs import ARRAYS, FAULT_APP
 from harness.tmux import Terminal
 from harness.waiting import wait_until
 
@@ -30,6 +31,21 @@ def core_limit(pid):
                 soft = line.split()[4]
                 return float("inf") if soft == "unlimited" else int(soft)
     raise AssertionError(f"/proc/{pid}/limits has no core file size")
+
+
+def child_of(parent):
+    """A process whose parent is `parent`, or None."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()  # after the name, which may hold spaces
+        except OSError:
+            continue
+        if int(fields[1]) == parent:
+            return int(entry)
+    return None
 
 
 class TerminalTest(unittest.TestCase):
@@ -189,6 +205,65 @@ class Screen(TerminalTest):
                 self.assertEqual(terminal.errors(), "arrays: Cannot start: no display (DISPLAY is not set), and "
                                                     f'the terminal type "{term}" {why}.\n')
 
+    def test_a_non_blocking_standard_input_is_read_as_ever(self):
+        # Left non-blocking by a program before it (one that crashed, say).
+        make_non_blocking = ("import fcntl, os, sys; fcntl.fcntl(0, fcntl.F_SETFL, "
+                             "fcntl.fcntl(0, fcntl.F_GETFL) | os.O_NONBLOCK); os.execv(sys.argv[1], sys.argv[1:])")
+        terminal = self.start(binary=sys.executable, args=["-c", make_non_blocking, ARRAYS], stderr_to_file=True)
+        terminal.keys("Enter")
+        self.assertEqual(self.take_messages(terminal, 3), [ONE_D] * 3)
+        terminal.keys("C-q")
+        self.assertEqual(terminal.status(), 0)
+        self.assertEqual(terminal.errors(), "")
+
+    def in_a_shell(self):
+        """A terminal with an interactive shell, which has job control; returns it and the
+        program's process id once the program runs in it."""
+        terminal = Terminal(binary="/bin/bash", args=["--norc", "--noprofile", "-i"], env={"PS1": "$ "})
+        self.addCleanup(terminal.close)
+        terminal.settled(lambda text: "$" in text, "the shell's prompt")
+        terminal.keys(ARRAYS, literal=True)
+        terminal.keys("Enter")
+        terminal.after_keys(lambda text: "Button2" in text, "the main window")
+        shell = terminal.pid()
+        return terminal, wait_until(lambda: child_of(shell), what="the program's process")
+
+    def test_ctrl_z_hands_the_terminal_back_and_fg_takes_it_again(self):
+        for with_message in [False, True]:
+            with self.subTest(message_open=with_message):
+                terminal, _ = self.in_a_shell()
+                if with_message:
+                    terminal.keys("Enter")
+                    terminal.after_keys(terminal.has_message, "a message")
+                terminal.keys("C-z")
+                text = terminal.after_keys(lambda text: "Stopped" in text, "the shell's word that it stopped")
+                self.assertNotIn("Button2", text, "the program's screen is gone")
+                # The normal screen, no mouse reporting, the cursor shown: the shell's as it was.
+                self.assertEqual(terminal.pane("#{alternate_on}#{mouse_any_flag}#{cursor_flag}"), "001")
+                terminal.keys("fg", literal=True)
+                terminal.keys("Enter")
+                text = terminal.after_keys(lambda text: "Button2" in text and "Stopped" not in text,
+                                           "the program's screen again, whole")
+                self.assertEqual(terminal.pane("#{alternate_on}#{mouse_any_flag}#{cursor_flag}"), "110")
+                self.assertEqual(terminal.has_message(text), with_message)
+                if with_message:
+                    self.assertEqual(self.take_messages(terminal, 3, open_already=True), [ONE_D] * 3)
+                else:
+                    terminal.keys("Enter")
+                    self.assertEqual(self.take_messages(terminal, 3), [ONE_D] * 3)
+                terminal.keys("C-q")
+                terminal.after_keys(lambda text: "Button2" not in text, "the shell again")
+
+    def test_stopped_and_continued_from_outside_it_draws_its_screen_again_at_once(self):
+        terminal, program = self.in_a_shell()
+        os.kill(program, signal.SIGSTOP)  # which no program can catch
+        terminal.settled(lambda text: "Stopped" in text, "the shell's word that it stopped")
+        terminal.keys("fg", literal=True)
+        terminal.keys("Enter")
+        # No key after fg: the screen comes back whole by itself.
+        terminal.after_keys(lambda text: "Button2" in text and "Stopped" not in text and "fg" not in text,
+                            "the program's screen again, whole")
+
     def test_a_resize_while_a_message_is_open_redraws_it_centred(self):
         terminal = self.start()
         terminal.keys("Enter")
@@ -216,6 +291,24 @@ class Screen(TerminalTest):
             self.assertIn("tablica:", text)
         terminal.keys("C-q")
         self.assertEqual(terminal.status(), 0)
+
+    def test_the_terminals_real_size_counts_and_impossible_sizes_in_the_environment_are_ignored(self):
+        # The pane is 80 by 24; the main window takes 60 by 17 of it. A size the environment
+        # gives (exported, or left behind by a shell) is not the pane's.
+        for variables in [{"LINES": "5000", "COLUMNS": "5000"}, {"LINES": "100000"}, {"COLUMNS": "100000"},
+                          {"LINES": "12", "COLUMNS": "40"}, {"LINES": "-1", "COLUMNS": "abc"}]:
+            with self.subTest(**variables):
+                terminal = self.start(env=variables)
+                text = terminal.text()
+                self.assertNotIn("Terminal too small", text)
+                self.assertEqual(len(terminal.lines(text)[0].rstrip()), 60, "the main window's top frame")
+                with open(f"/proc/{terminal.pid()}/status") as status:
+                    resident = next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
+                self.assertLess(resident, 100 * 1024, "kB resident")
+                terminal.keys("Enter")
+                self.assertEqual(self.take_messages(terminal, 3), [ONE_D] * 3)
+                terminal.keys("C-q")
+                self.assertEqual(terminal.status(), 0)
 
     def test_a_text_taller_than_the_terminal_scrolls(self):
         terminal = Terminal(binary=FAULT_APP, width=80, height=24, title="fault_app")

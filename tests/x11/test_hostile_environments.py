@@ -2,23 +2,30 @@
 that never answers, X protocol errors, bad screen densities, small screens, odd file names, and
 no window manager to hand the keyboard over."""
 import os
+import re
 import select
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import unittest
 
 from harness.layout import UNIT1
-from harness.programs import ARRAYS, BACKEND_BUILD_DIR, BACKEND_INSTALL_DIR, BUILD_DIR, X_CLOSE
+from harness.programs import (ARRAYS, BACKEND_BUILD_DIR, BACKEND_INSTALL_DIR, BUILD_DIR, FAULT_APP, SOURCE_DIR,
+                              X_CLOSE)
 from harness.texts import ONE_D, TWO_D
 from harness.tmux import Terminal
 from harness.waiting import wait_until
 from harness.x11 import Program, XServer
 
 X_DESTROY = os.environ.get("X_DESTROY", os.path.join(BUILD_DIR, "tests", "x_destroy"))
+X_VANISH = os.environ.get("X_VANISH", os.path.join(BUILD_DIR, "tests", "x_vanish"))
+X_MAP_WATCH = os.environ.get("X_MAP_WATCH", os.path.join(BUILD_DIR, "tests", "x_map_watch"))
+# Built with the sanitizers, whose runtime itself needs /proc and file descriptors to spare.
+SANITIZED = os.environ.get("ARRAYS_SANITIZED", "0") == "1"
 
 
 def attach(server, process, main_title="Form1", title="arrays"):
@@ -43,7 +50,8 @@ def compile_locale(test_class, name, source):
 
 class ClosedStandardDescriptors(unittest.TestCase):
     """Started with 0, 1 or 2 closed, the program works as ever. The locale is one the C library
-    has and Xlib does not know, so that the toolkit writes a warning on standard error at start."""
+    has and Xlib does not know, for which the toolkit has a warning at start (which the program
+    drops, but a library's text must not reach the X connection either way)."""
 
     @classmethod
     def setUpClass(cls):
@@ -78,11 +86,41 @@ def listen_as_display():
     raise RuntimeError("no free X display port on 127.0.0.1 from 6150 to 6399")
 
 
+class RequestReader:
+    """The major opcodes of the requests in a client's stream, as it is fed in."""
+
+    def __init__(self):
+        self.buffer = b""
+        self.setup_read = False
+        self.opcodes = set()
+
+    def feed(self, data):
+        self.buffer += data
+        while True:
+            if len(self.buffer) < 12:
+                return
+            order = "little" if self.buffer[0:1] == b"l" and not self.setup_read else getattr(self, "order", "big")
+            if not self.setup_read:
+                self.order = order
+                name, value = (int.from_bytes(self.buffer[i:i + 2], order) for i in (6, 8))
+                size = 12 + (name + 3) // 4 * 4 + (value + 3) // 4 * 4
+                self.setup_read = True
+            else:
+                size = int.from_bytes(self.buffer[2:4], order) * 4
+                if size == 0:  # a big request: its length follows
+                    size = int.from_bytes(self.buffer[4:8], order) * 4
+                self.opcodes.add(self.buffer[0])
+            self.buffer = self.buffer[size:]
+
+
 class SlowRelay:
     """Passes a display's connections on to a real X server, holding back the server's first
-    answer on each for `delay` seconds: a live display on a slow link."""
+    answer on each for `delay` seconds: a live display on a slow link. With `mute_from`, a
+    request's major opcode, nothing more of the server's passes once the client has sent that
+    request: a display that falls silent once connected."""
 
-    def __init__(self, server, delay):
+    def __init__(self, server, delay=0.0, mute_from=None):
+        self.mute_from = mute_from
         self.listener, self.display = listen_as_display()
         self.target = "/tmp/.X11-unix/X" + server.display.lstrip(":")
         self.delay = delay
@@ -101,6 +139,7 @@ class SlowRelay:
         upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         upstream.connect(self.target)
         answered = False
+        requests = RequestReader()
         with client, upstream:
             while not self.stopping:
                 ready = select.select([client, upstream], [], [], 0.1)[0]
@@ -108,6 +147,10 @@ class SlowRelay:
                     data = source.recv(65536)
                     if not data:
                         return
+                    if source is client:
+                        requests.feed(data)
+                    if source is upstream and self.mute_from in requests.opcodes:
+                        continue
                     if source is upstream and not answered:
                         time.sleep(self.delay)
                         answered = True
@@ -169,6 +212,37 @@ class SilentDisplay(unittest.TestCase):
         process.stderr.close()
 
 
+class DisplaySilentOnceConnected(unittest.TestCase):
+    """The 5 seconds cover the whole start, up to the main window: a display that answers the
+    connection setup and then nothing more ends the program with one line and status 1."""
+
+    def test_one_line_and_status_1_within_the_deadline(self):
+        server = XServer()
+        self.addCleanup(server.stop)
+        relay = SlowRelay(server, mute_from=16)  # InternAtom: the program's first request once connected
+        self.addCleanup(relay.stop)
+        started = time.monotonic()
+        result = subprocess.run([ARRAYS], env=dict(server.env, DISPLAY=relay.display), stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.stderr, f'arrays: the display "{relay.display}" did not answer within 5 seconds\n')
+        self.assertEqual(result.returncode, 1)
+        self.assertLess(time.monotonic() - started, 8)
+
+    def test_an_error_box_at_start_may_stay_open_past_the_deadline(self):
+        # The error box for a broken description comes instead of the main window: once it is
+        # up, the display has answered, and the user may take their time.
+        server = XServer()
+        self.addCleanup(server.stop)
+        program = Program(server, FAULT_APP, args=["broken"], main_title=None, title="fault_app")
+        self.addCleanup(program.kill)
+        message = program.wait_message()
+        time.sleep(6)
+        self.assertIsNone(program.process.poll(), "the program still runs")
+        program.dismiss(message)
+        self.assertEqual(program.wait(), 1)
+        self.assertEqual(program.stderr, "")
+
+
 class ProtocolErrors(unittest.TestCase):
     """An X protocol error on a window the program no longer has is harmless; any other ends the
     program with one line naming the request, and status 1."""
@@ -217,6 +291,27 @@ class ProtocolErrors(unittest.TestCase):
             self.assertEqual(program.close(), 0)
             self.assertEqual(program.stderr, "")
 
+    def test_a_client_gone_before_the_program_answers_it_is_no_error(self):
+        # Each client asks and destroys its window in the same flush: the program's answer (the
+        # text, or the drag's status) goes to a window that is no longer there.
+        for asker, request, arguments in [
+                ("a clipboard reader that does not wait", "X_ChangeProperty", lambda program, message: ["clipboard"]),
+                ("a drag whose source is gone", "X_SendEvent", lambda program, message: ["drag", str(program.main)])]:
+            with self.subTest(asker=asker, request=request):
+                program = self.start()
+                program.click("Button2")
+                message = program.wait_message()
+                self.assertEqual(program.read_message(message), TWO_D)  # Ctrl+C: the program owns CLIPBOARD
+                self.server.run(X_VANISH, *arguments(program, message))
+                time.sleep(0.3)
+                if program.process.poll() is not None:
+                    self.fail(f"the program ended ({program.wait()}): {program.stderr!r}")
+                program.dismiss(message)
+                program.click("Button2")
+                self.assertEqual(program.take_messages(1), [TWO_D])
+                self.assertEqual(program.close(), 0)
+                self.assertEqual(program.stderr, "")
+
     def test_any_other_error_is_one_line_naming_the_request_then_status_1(self):
         # A real server out of memory: Xvfb may take no more address space than it has now, so
         # the first sizeable allocation, the main window's back buffer, fails.
@@ -230,6 +325,223 @@ class ProtocolErrors(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertRegex(result.stderr, r'^arrays: the display ":\d+" failed the request \w+( \([\w-]+\))?: '
                                         r"BadAlloc \(insufficient resources for operation\)\n$")
+
+
+def installed_copy(test, mode=0o755):
+    """A copy of the program laid out as an install (bin/arrays, and its backends beside bin/)
+    in a folder of the test's own that every user may read; returns the copy's path."""
+    folder = tempfile.mkdtemp(prefix="arrays-copy-")
+    test.addCleanup(shutil.rmtree, folder)
+    os.chmod(folder, mode)
+    os.mkdir(os.path.join(folder, "bin"))
+    shutil.copytree(BACKEND_BUILD_DIR, os.path.join(folder, BACKEND_INSTALL_DIR))
+    program = os.path.join(folder, "bin", "arrays")
+    shutil.copy(ARRAYS, program)
+    return program
+
+
+AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+class WhatTheWindowNeeds(unittest.TestCase):
+    """Where something the window needs cannot be had, the program says so in one line of its
+    own (no library's text), then uses the terminal when there is one, and otherwise ends with
+    status 1."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XServer()
+        cls.addClassCleanup(cls.server.stop)
+        cls.folder = tempfile.mkdtemp(prefix="arrays-needs-")
+        cls.addClassCleanup(shutil.rmtree, cls.folder)
+        os.chmod(cls.folder, 0o755)
+        cls.no_fonts = os.path.join(cls.folder, "no-fonts.conf")
+        with open(cls.no_fonts, "w") as file:
+            file.write("<fontconfig/>\n")
+
+    # (what is missing, the command before the program, variables, the reason in the line as a
+    # pattern, {display} standing for the display's name)
+    CASES = [
+        ("threads", AS_NOBODY + ["prlimit", "--nproc=1"], {},
+         r'cannot wait for the display "{display}" \(no thread: Resource temporarily unavailable\)'),
+        *([] if SANITIZED else [  # the sanitizers' runtime needs descriptors of its own
+            ("file descriptors", ["prlimit", "--nofile=4"], {},
+             r"too few file descriptors for the window \(\d free of 4 allowed; it needs 8\)")]),
+        ("fonts", [], {"FONTCONFIG_FILE": "{no_fonts}"},
+         r'no font to draw text with on the display "{display}" \(Fontconfig finds none\)'),
+    ]
+
+    def fill(self, text):
+        return text.replace("{display}", re.escape(self.server.display)).replace("{no_fonts}", self.no_fonts)
+
+    def test_without_a_terminal_one_line_and_status_1(self):
+        program = installed_copy(self)
+        for what, before, variables, reason in self.CASES:
+            with self.subTest(what=what):
+                env = dict(self.server.env, **{k: self.fill(v) for k, v in variables.items()})
+                result = subprocess.run(before + [program], env=env, stdin=subprocess.DEVNULL,
+                                        capture_output=True, text=True, timeout=30)
+                self.assertRegex(result.stderr, "^arrays: Cannot start: " + self.fill(reason)
+                                 + ", and standard input and output are not a terminal\\.\n$")
+                self.assertEqual(result.returncode, 1)
+
+    def test_with_a_terminal_one_line_then_the_terminal(self):
+        program = installed_copy(self)
+        for what, before, variables, reason in self.CASES:
+            with self.subTest(what=what):
+                command = [shutil.which(before[0]), *before[1:]] if before else []
+                terminal = Terminal(binary=(command or [program])[0], args=(command[1:] + [program]) if command else [],
+                                    width=200, env=dict({k: self.fill(v) for k, v in variables.items()},
+                                                        DISPLAY=self.server.display), stderr_to_file=True)
+                self.addCleanup(terminal.close)
+                terminal.wait_for("Button2", timeout=20)
+                terminal.keys("C-q")
+                self.assertEqual(terminal.status(), 0)
+                self.assertRegex(terminal.errors(), "^arrays: " + self.fill(reason) + "; trying the terminal instead\n$")
+
+
+def truncate(size):
+    def cut(path):
+        with open(path, "r+b") as file:
+            file.truncate(size)
+    return cut
+
+
+def replace_with_fifo(path):
+    os.remove(path)
+    os.mkfifo(path)
+
+
+def restamp(path):
+    """The library's stamp made that of another version of the program, of the same length."""
+    with open(path, "rb") as file:
+        data = file.read()
+    match = re.search(rb"arrays ([0-9.]+), backend interface", data)
+    if match is None:
+        return "(no stamp to change)"
+    other = re.sub(rb"[0-9]", b"9", match.group(1))
+    with open(path, "wb") as file:
+        file.write(data[:match.start(1)] + other + data[match.end(1):])
+    return other.decode()
+
+
+# Runs the program named by its first argument with an empty folder over /proc (in a mount
+# namespace of its own: nothing outside it changes).
+WITHOUT_PROC = ("import ctypes, os, sys; libc = ctypes.CDLL(None, use_errno=True); "
+                "assert libc.mount(b'none', b'/proc', b'tmpfs', 0, None) == 0, os.strerror(ctypes.get_errno()); "
+                "os.execv(sys.argv[1], sys.argv[1:])")
+
+
+class BackendModules(unittest.TestCase):
+    """A backend is loaded only from a regular, whole file that carries this program's stamp, in
+    the folders the program's run path names from its own folder, where the file and its folder
+    are owned by root or the user and writable by no one else. A refused one is one clause of
+    the program's line, and the program goes on as without that backend."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XServer()
+        cls.addClassCleanup(cls.server.stop)
+
+    NOT_A_TERMINAL = "standard input and output are not a terminal"
+    WINDOW = "the window backend {lib}/arrays-window.so is refused: "
+    TERMINAL = "the terminal backend {lib}/arrays-terminal.so is refused: "
+
+    # (the case, what is done to the copy's library folder, the window's reason, the terminal's)
+    CASES = [
+        ("its folder is another user's (as /tmp/lib/arrays for a program in /tmp/x)",
+         lambda lib: os.chown(lib, 65534, 65534),
+         WINDOW + "the folder {lib} is owned by another user", TERMINAL + "the folder {lib} is owned by another user"),
+        ("the file is another user's", lambda lib: os.chown(os.path.join(lib, "arrays-window.so"), 65534, 65534),
+         WINDOW + "it is owned by another user", NOT_A_TERMINAL),
+        ("its folder is writable by its group", lambda lib: os.chmod(lib, 0o775),
+         WINDOW + "the folder {lib} is writable by its group", TERMINAL + "the folder {lib} is writable by its group"),
+        ("the file is writable by others", lambda lib: os.chmod(os.path.join(lib, "arrays-window.so"), 0o646),
+         WINDOW + "it is writable by others", NOT_A_TERMINAL),
+        ("the file is cut at 4096 bytes", lambda lib: truncate(4096)(os.path.join(lib, "arrays-window.so")),
+         WINDOW + "it is damaged (shorter than its contents, or no library)", NOT_A_TERMINAL),
+        ("the file is cut at 50000 bytes", lambda lib: truncate(50000)(os.path.join(lib, "arrays-window.so")),
+         WINDOW + "it is damaged (shorter than its contents, or no library)", NOT_A_TERMINAL),
+        ("a FIFO in its place", lambda lib: replace_with_fifo(os.path.join(lib, "arrays-window.so")),
+         WINDOW + "it is not a regular file", NOT_A_TERMINAL),
+        ("the terminal's library in the window's place",
+         lambda lib: shutil.copy(os.path.join(lib, "arrays-terminal.so"), os.path.join(lib, "arrays-window.so")),
+         WINDOW + 'it is not this program\'s (its stamp is "arrays {version}, backend interface 1, terminal")',
+         NOT_A_TERMINAL),
+        ("a library of another version", lambda lib: restamp(os.path.join(lib, "arrays-window.so")),
+         WINDOW + 'it is not this program\'s (its stamp is "arrays {other}, backend interface 1, window")',
+         NOT_A_TERMINAL),
+    ]
+
+    def test_a_refused_backend_is_one_clause_of_the_line(self):
+        with open(os.path.join(SOURCE_DIR, "CMakeLists.txt")) as file:
+            version = re.search(r"project\(arrays VERSION ([0-9.]+)", file.read()).group(1)
+        for case, change, window, terminal in self.CASES:
+            with self.subTest(case=case):
+                program = installed_copy(self)
+                lib = os.path.join(os.path.dirname(os.path.dirname(program)), BACKEND_INSTALL_DIR)
+                other = change(lib)
+                fill = lambda text: text.format(lib=lib, version=version, other=other)
+                result = subprocess.run([program], env=self.server.env, stdin=subprocess.DEVNULL, capture_output=True,
+                                        text=True, timeout=30)
+                self.assertEqual(result.stderr, f"arrays: Cannot start: {fill(window)}, and {fill(terminal)}.\n")
+                self.assertEqual(result.returncode, 1)
+
+    def test_the_programs_own_backend_is_loaded_where_others_are_found_first_or_proc_is_missing(self):
+        decoys = tempfile.mkdtemp(prefix="arrays-decoys-")
+        self.addCleanup(shutil.rmtree, decoys)
+        shutil.copy(os.path.join(BACKEND_BUILD_DIR, "arrays-terminal.so"), os.path.join(decoys, "arrays-window.so"))
+        if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no mount namespace can be made here")
+        for case, command, env in [
+                ("a folder of LD_LIBRARY_PATH holds a library of the same name", [], {"LD_LIBRARY_PATH": decoys}),
+                *([] if SANITIZED else [
+                    ("without /proc", ["unshare", "-m", sys.executable, "-c", WITHOUT_PROC], {})])]:
+            with self.subTest(case=case):
+                copy = installed_copy(self)
+                program = Program(self.server, command=[*command, copy], env=env)
+                self.addCleanup(program.kill)
+                program.click("Button2")
+                self.assertEqual(program.take_messages(1), [TWO_D])
+                self.assertEqual(program.close(), 0)
+                self.assertEqual(program.stderr, "")
+
+
+class LibraryText(unittest.TestCase):
+    """What the libraries would print of their own accord does not reach standard error: the
+    reason a server refuses the connection goes into the program's one line, and a warning about
+    a locale Xlib does not know is not printed while everything works."""
+
+    def test_a_refused_connection_is_one_line_with_the_servers_reason(self):
+        folder = tempfile.mkdtemp(prefix="arrays-auth-")
+        self.addCleanup(shutil.rmtree, folder)
+        # An authority file with one cookie for every display (family FamilyWild), which the
+        # program is not shown.
+        cookies = os.path.join(folder, "cookies")
+        with open(cookies, "wb") as file:
+            file.write((0xFFFF).to_bytes(2, "big"))  # then the address, the display number, the cookie
+            for field in [b"", b"", b"MIT-MAGIC-COOKIE-1", os.urandom(16)]:
+                file.write(len(field).to_bytes(2, "big") + field)
+        server = XServer(extra=["-auth", cookies])
+        self.addCleanup(server.stop)
+        env = dict(server.env, XAUTHORITY=os.path.join(folder, "none"))
+        result = subprocess.run([ARRAYS], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=30)
+        self.assertEqual(result.stderr, f'arrays: Cannot start: the display "{server.display}" refused the '
+                         "connection (Authorization required, but no authorization protocol specified), "
+                         "and standard input and output are not a terminal.\n")
+        self.assertEqual(result.returncode, 1)
+
+    def test_a_locale_xlib_does_not_know_prints_nothing(self):
+        locales = compile_locale(self, "xx_XX.UTF-8", "en_US")
+        server = XServer()
+        self.addCleanup(server.stop)
+        program = Program(server, env={"LOCPATH": locales, "LC_ALL": "xx_XX.UTF-8"})
+        self.addCleanup(program.kill)
+        program.click("Button2")
+        self.assertEqual(program.take_messages(1), [TWO_D])
+        self.assertEqual(program.close(), 0)
+        self.assertEqual(program.stderr, "")
 
 
 class ScreenDensity(unittest.TestCase):
@@ -339,10 +651,80 @@ class MessageLayout(unittest.TestCase):
                 self.assertGreaterEqual(large, 4 * small)
                 self.assertLessEqual(large, 6 * small)
 
+    def test_a_work_area_outside_the_screen_or_smaller_than_a_message_counts_as_the_screen(self):
+        server = XServer(dpi=96, width=1280, height=1024)
+        self.addCleanup(server.stop)
+
+        def message_geometry(work_area):
+            if work_area:
+                server.run("xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", work_area)
+            else:
+                server.run("xprop", "-root", "-remove", "_NET_WORKAREA")
+            program = Program(server)
+            try:
+                program.click("Button2")
+                return server.geometry(program.wait_message())
+            finally:
+                program.kill()
+
+        whole = message_geometry(None)
+        for work_area, expected in [("0, 0, 1, 1", whole), ("5000, 5000, 640, 480", whole),
+                                    ("-200, -200, 1280, 1024", whole), ("0, 0, 30, 20", whole),
+                                    ("640, 0, 640, 1024", (960 - whole[2] // 2, whole[1]) + whole[2:])]:
+            with self.subTest(work_area=work_area):
+                x, y, width, height = message_geometry(work_area)
+                self.assertEqual((width, height), expected[2:])
+                self.assertLessEqual(abs(x - expected[0]), 1)
+                self.assertLessEqual(abs(y - expected[1]), 1)
+
+    def test_the_message_is_in_the_forms_font_size(self):
+        # The ink of "tablica:" (t, b, l above the x-height, no descender) and of "Button1" (B, t
+        # and 1 likewise) stands the same height in the same font size, at any density.
+        for dpi in [96, 120, 192]:
+            with self.subTest(dpi=dpi):
+                server, program, message = self.open_message(dpi, 1920, 1280)
+                button = program.button("Button1")
+                _, _, main_rows = grab(server, program.main)
+                inside = [row[button.left + 3:button.left + button.width - 3]
+                          for row in main_rows[button.top + 3:button.top + button.height - 3]]
+                caption = ink_bands(inside, 0, len(inside[0]))
+                self.assertEqual(len(caption), 1, f"one band of ink for the caption, in {caption}")
+                _, _, _, text, _ = self.caption_and_text(server, message)
+                caption_height = caption[0][1] - caption[0][0] + 1
+                text_height = text[0][1] - text[0][0] + 1
+                self.assertLessEqual(abs(text_height - caption_height), 1, (text_height, caption_height))
+                program.kill()
+                server.stop()
+
+    def test_on_a_small_screen_of_a_high_density_the_text_shows_whole_as_at_96(self):
+        # At 96 pixels per inch Button2's message (three lines of text) fits 320 by 200 whole.
+        for setting in ["240", "480"]:
+            with self.subTest(xft_dpi=setting):
+                server = XServer(dpi=96, width=320, height=200)
+                self.addCleanup(server.stop)
+                server.run("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                           f"Xft.dpi:\t{setting}\n")
+                program = Program(server)
+                self.addCleanup(program.kill)
+                server.run("xdotool", "windowmove", str(program.main), "0", "0")
+                server.run("xdotool", "mousemove", "5", "5")
+                server.key("Tab", "space")  # Button2
+                message = program.wait_message()
+                time.sleep(0.3)  # drawn
+                x, y, width, height = server.geometry(message)
+                self.assertTrue(x >= 0 and y >= 0 and x + width <= 320 and y + height <= 200, (x, y, width, height))
+                _, _, caption, text, _ = self.caption_and_text(server, message)
+                self.assertEqual(len(text), 3, f"the three lines of text above OK, in {text}")
+                self.assertEqual(program.read_message(message), TWO_D)
+                program.kill()
+                server.stop()
+
     def test_on_a_small_screen_the_text_shows_scrolls_and_ok_is_on_the_screen(self):
-        server, program, message = self.open_message(300, 200, 100)
+        # Too small for the message whole even at 96 pixels per inch, down to which the density
+        # first goes.
+        server, program, message = self.open_message(300, 200, 80)
         x, y, width, height = server.geometry(message)
-        self.assertTrue(x >= 0 and y >= 0 and x + width <= 200 and y + height <= 100, (x, y, width, height))
+        self.assertTrue(x >= 0 and y >= 0 and x + width <= 200 and y + height <= 80, (x, y, width, height))
         _, _, caption, text, rows = self.caption_and_text(server, message)
         top, bottom, first, last = caption
         self.assertLess(bottom, height - 1, "the OK caption ends inside the window")
@@ -359,6 +741,41 @@ class MessageLayout(unittest.TestCase):
         server.click(message, (first + last) // 2, (top + bottom) // 2)
         wait_until(lambda: message not in program.messages(), what="OK to dismiss the message")
         self.assertEqual(len(program.take_messages(2)), 2)
+
+
+class FewColours(unittest.TestCase):
+    """On a display of 256 colours (8-bit PseudoColor) the captions and the message's text are
+    text, not solid bars."""
+
+    @staticmethod
+    def inked_share(rows, band):
+        """The share of the pixels of a band's box that are ink: a bar is nearly all ink, text
+        far from it."""
+        top, bottom, first, last = band
+        pixels = [value for row in rows[top:bottom + 1] for value in row[first:last + 1]]
+        return sum(value < 80 for value in pixels) / len(pixels)
+
+    def test_text_is_readable_at_8_bits(self):
+        server = XServer(dpi=96, depth=8)
+        self.addCleanup(server.stop)
+        program = Program(server)
+        self.addCleanup(program.kill)
+        button = program.button("Button1")
+        _, _, rows = grab(server, program.main)
+        inside = [row[button.left + 3:button.left + button.width - 3]
+                  for row in rows[button.top + 3:button.top + button.height - 3]]
+        # The caption is the largest band (a stray pixel of the focus frame may make another).
+        caption = max(ink_bands(inside, 0, len(inside[0])), key=lambda b: (b[1] - b[0] + 1) * (b[3] - b[2] + 1))
+        self.assertLess(self.inked_share(inside, caption), 0.5, f"the caption's ink {caption}")
+        program.click("Button2")
+        message = program.wait_message()
+        time.sleep(0.3)  # drawn
+        width, _, rows = grab(server, message)
+        bands = ink_bands(rows, 0, width * 3 // 4)
+        self.assertGreaterEqual(len(bands), 2, f"the text and the OK caption in {bands}")
+        for band in bands:
+            self.assertLess(self.inked_share(rows, band), 0.5, f"the message's ink {band}")
+        self.assertEqual(program.read_message(message), TWO_D)
 
 
 class KeyboardFocus(unittest.TestCase):
@@ -390,7 +807,9 @@ class KeyboardFocus(unittest.TestCase):
                                     (None, "on the empty screen", "Escape"),
                                     (None, "on the main window, which is given the focus", "space"),
                                     ("twm", "left on the main window", "Return"),
-                                    ("twm", "moved onto the message and back onto the main window", "KP_Enter")]:
+                                    ("twm", "moved onto the message and back onto the main window", "KP_Enter"),
+                                    ("twm", "moved out onto the empty screen", "Return"),
+                                    ("twm", "moved onto the message, then out onto the empty screen", "space")]:
             with self.subTest(manager=manager, pointer=where):
                 server = servers[manager]
                 program = Program(server)
@@ -398,9 +817,18 @@ class KeyboardFocus(unittest.TestCase):
                     if manager:
                         wait_until(lambda: self.framed(server, program.main),
                                    what="twm to put the main window in a frame")
+                        # The pointer on the main window first: twm has given it the focus
+                        # when the click opens the message.
+                        server.point_at(program.main)
+                        wait_until(lambda: self.focus(server) == program.main,
+                                   what="twm to give the main window the focus, as it follows the mouse")
                     program.click("Button2")  # Button2, which now has the main window's focus
                     message = program.wait_message()
-                    if where == "on the empty screen":
+                    if where == "moved onto the message, then out onto the empty screen":
+                        server.run("xdotool", "mousemove", "--window", str(message), "10", "10")
+                        wait_until(lambda: self.focus(server) == message,
+                                   what="twm to give the message the focus, as it follows the mouse")
+                    if where.endswith("the empty screen"):
                         # The keyboard would reach no window of the program: the message takes it.
                         server.run("xdotool", "mousemove", "1270", "1010")
                         wait_until(lambda: self.focus(server) == message,
@@ -428,6 +856,29 @@ class KeyboardFocus(unittest.TestCase):
                     self.assertEqual(program.close(), 0)
                 finally:
                     program.kill()
+
+
+class WindowTypes(unittest.TestCase):
+    """A message is a dialog to the window manager, typed so before it asks to be mapped: window
+    managers then offer it no minimising and no full screen."""
+
+    def test_the_window_manager_sees_a_message_as_a_dialog_when_it_maps_it(self):
+        server = XServer()
+        self.addCleanup(server.stop)
+        manager = subprocess.Popen([X_MAP_WATCH], env=server.env, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (manager.kill(), manager.wait(), manager.stdout.close()))
+        self.assertEqual(manager.stdout.readline(), "ready\n")
+        program = Program(server)
+        self.addCleanup(program.kill)
+        program.click("Button2")
+        message = program.wait_message()
+        seen = {}
+        while message not in seen:  # a window may ask more than once
+            window, kind = manager.stdout.readline().split()
+            seen[int(window, 16)] = kind
+        self.assertEqual(seen, {program.main: "none", message: "_NET_WM_WINDOW_TYPE_DIALOG"})
+        self.assertEqual(program.take_messages(1), [TWO_D])
+        self.assertEqual(program.close(), 0)
 
 
 class ProgramFileName(unittest.TestCase):

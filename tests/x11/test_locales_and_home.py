@@ -1,6 +1,7 @@
 """The program in the environments it meets: every locale the keyboard must work in, and a fresh
 home (as root, as the tests run) where it must leave nothing behind."""
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -149,6 +150,37 @@ class Environment(unittest.TestCase):
         self.assertEqual(offending, [], "files opened for writing or changed")
         self.assertEqual(os.listdir(home), [], "the fresh home is no longer empty")
 
+
+    def test_the_toolkits_files_in_home_are_never_opened_whatever_they_are(self):
+        # The toolkit reads its printer preferences as it loads; a crafted file crashed it, a
+        # FIFO or a link to an endless file made it wait forever.
+        def crafted(path):
+            with open(path, "w") as file:
+                file.write("\n\n\n[\nk:v\n")
+
+        def noise(path):
+            with open(path, "wb") as file:
+                file.write(random.Random(19).randbytes(20000))
+
+        for kind, make in [("a crafted file", crafted), ("20 KB of noise", noise), ("a FIFO", os.mkfifo),
+                           ("a link to /dev/zero", lambda path: os.symlink("/dev/zero", path))]:
+            with self.subTest(kind=kind):
+                home = tempfile.mkdtemp(prefix="arrays-home-")
+                self.addCleanup(shutil.rmtree, home)
+                folder = os.path.join(home, ".fltk", "fltk.org")
+                os.makedirs(folder)
+                for name in ["printers.prefs", "fltk.prefs"]:
+                    make(os.path.join(folder, name))
+                trace = os.path.join(home, "calls")
+                program = self.start(env={"HOME": home}, command=[
+                    "strace", "-f", "-qq", "-o", trace, "-e", "trace=%file", ARRAYS])
+                program.click("Button2")
+                self.assertEqual(program.take_messages(1), [TWO_D])
+                self.assertEqual(program.close(), 0)
+                self.assertEqual(program.stderr, "")
+                with open(trace) as log:
+                    touched = [line for line in log if re.search(r'"(/etc/fltk|' + re.escape(home) + r'/\.fltk)', line)]
+                self.assertEqual(touched, [], "the toolkit's files were looked at")
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,18 +1,21 @@
 #include "TerminalBackend.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "platform/seam/TextLayout.h"
 
@@ -27,6 +30,7 @@ int ToRows(int pixels) { return (pixels + kPixelsPerRow / 2) / kPixelsPerRow; }
 
 constexpr int kCtrlC = 3;
 constexpr int kCtrlQ = 17;
+constexpr int kCtrlZ = 26;
 constexpr int kEscape = 27;
 enum Pair : short { kTitlePair = 1, kErrorPair = 2, kFocusPair = 3 };
 
@@ -47,19 +51,28 @@ constexpr std::chrono::milliseconds kRepeatGap{100};
 struct TerminalRestore {
   char sequence[512];
   std::size_t length = 0;
+  char resume[256];  // what takes the screen again after a stop
+  std::size_t resume_length = 0;
   termios modes{};  // the terminal's modes before the program
   bool has_modes = false;
+  termios program_modes{};  // the program's own, once the screen is set up
+  bool has_program_modes = false;
+  int status_flags = 0;  // standard input's file status flags before the program
+  bool had_status_flags = false;
 };
 TerminalRestore restore;
 volatile std::sig_atomic_t screen_taken = 0;  // the program's screen is up: restore on a signal
 
-void AppendRestore(const char* text) {
+template <std::size_t kSize>
+void Append(char (&sequence)[kSize], std::size_t& length, const char* text) {
   if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return;  // no such capability
-  const std::size_t length = std::strlen(text);
-  if (restore.length + length >= sizeof restore.sequence) return;
-  std::memcpy(restore.sequence + restore.length, text, length);
-  restore.length += length;
+  const std::size_t added = std::strlen(text);
+  if (length + added >= kSize) return;
+  std::memcpy(sequence + length, text, added);
+  length += added;
 }
+
+void AppendRestore(const char* text) { Append(restore.sequence, restore.length, text); }
 
 // Called once the screen is set up: cancel whatever escape sequence a signal may have cut
 // short, then mouse reporting off, plain attributes, the cursor shown, the keypad and the
@@ -72,19 +85,83 @@ void PrepareRestore(bool mouse) {
   AppendRestore(tigetstr("cnorm"));
   AppendRestore(tigetstr("rmkx"));
   AppendRestore(tigetstr("rmcup"));
+  // And back again after a stop: the program's screen, keypad, hidden cursor and mouse.
+  restore.resume_length = 0;
+  Append(restore.resume, restore.resume_length, tigetstr("smcup"));
+  Append(restore.resume, restore.resume_length, tigetstr("smkx"));
+  Append(restore.resume, restore.resume_length, tigetstr("civis"));
+  if (mouse) Append(restore.resume, restore.resume_length, "\033[?1000h");
+  restore.has_program_modes = ::tcgetattr(STDIN_FILENO, &restore.program_modes) == 0;
+}
+
+void WriteAll(const char* bytes, std::size_t length) noexcept {
+  std::size_t written = 0;
+  while (written < length) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes + written, length - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
 }
 
 // Safe in a signal handler: write(2) and tcsetattr(3) only.
 void RestoreFromHandler() noexcept {
   if (screen_taken == 0) return;
   screen_taken = 0;
-  std::size_t written = 0;
-  while (written < restore.length) {
-    const ssize_t n = ::write(STDOUT_FILENO, restore.sequence + written, restore.length - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
+  WriteAll(restore.sequence, restore.length);
   if (restore.has_modes) ::tcsetattr(STDIN_FILENO, TCSANOW, &restore.modes);
+  if (restore.had_status_flags) ::fcntl(STDIN_FILENO, F_SETFL, restore.status_flags);
+}
+
+// Set when the program continues after a stop: the screen is to be drawn again whole (the shell
+// wrote over it meanwhile, or it was handed back).
+volatile std::sig_atomic_t continued = 0;
+
+// A stop (Ctrl+Z, or SIGTSTP from outside) hands the terminal back as it was, as full-screen
+// terminal programs do, then stops; on continuing the program takes the screen again. Safe in a
+// signal handler: write(2), tcsetattr(3), sigaction(2) only.
+void StopAndContinue(int) {
+  const int saved_errno = errno;
+  const bool had_screen = screen_taken != 0;
+  RestoreFromHandler();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  struct sigaction ours {};
+  ::sigaction(SIGTSTP, &action, &ours);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(SIGTSTP);  // stopped here until continued
+  ::pthread_sigmask(SIG_BLOCK, &only, nullptr);  // as on entry to this handler
+  ::sigaction(SIGTSTP, &ours, nullptr);
+  if (had_screen) {
+    if (restore.had_status_flags) ::fcntl(STDIN_FILENO, F_SETFL, restore.status_flags & ~O_NONBLOCK);
+    if (restore.has_program_modes) ::tcsetattr(STDIN_FILENO, TCSANOW, &restore.program_modes);
+    WriteAll(restore.resume, restore.resume_length);
+    screen_taken = 1;
+  }
+  continued = 1;
+  errno = saved_errno;
+}
+
+void Continued(int) { continued = 1; }
+
+// Whether the program may stop: not when it was started with SIGTSTP ignored (by a shell
+// without job control, which could not continue it).
+bool may_stop = false;
+
+void CatchStopAndContinue() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a read in progress returns, and the screen is drawn again
+  if (may_stop) {
+    action.sa_handler = &StopAndContinue;
+    ::sigaction(SIGTSTP, &action, nullptr);
+  }
+  // Stopped by SIGSTOP, which no program can catch, it at least draws its screen again.
+  action.sa_handler = &Continued;
+  ::sigaction(SIGCONT, &action, nullptr);
 }
 
 // Puts the terminal back as the program found it: cursor, echo, mouse reporting, normal screen.
@@ -95,6 +172,7 @@ void RestoreTerminal() noexcept {
     curs_set(1);
     endwin();
   }
+  if (restore.had_status_flags) ::fcntl(STDIN_FILENO, F_SETFL, restore.status_flags);
 }
 
 // Ends the program as `signal` would have, had the program not caught it: the same status,
@@ -210,6 +288,27 @@ void DrawFrame(const TerminalBackend::Box& box, std::string_view title, attr_t t
   Put(box.row, box.column + 2, " " + std::string(Fit(title, std::max(0, box.columns - 9))) + " ", title_attributes);
 }
 
+// The most rows and columns a terminal has: a full-screen terminal on an 8K screen in a tiny
+// font has fewer. ncurses keeps a few copies of the screen, some 90 bytes a cell in all.
+constexpr long kMostRows = 1000;
+constexpr long kMostColumns = 2000;
+
+// The terminal's size is its real one, which it reports: LINES and COLUMNS exported by a shell
+// (or set by hand) stay behind when the terminal changes, and ncurses would believe them first.
+// Where the terminal reports no size they count, unless beyond what a terminal can have (5000 by
+// 5000 would take gigabytes of memory, 100000 rows fail outright): those are ignored.
+void IgnoreImpossibleSizes() {
+  use_tioctl(TRUE);  // the terminal's own size over the environment's
+  for (const auto& [name, most] : {std::pair{"LINES", kMostRows}, std::pair{"COLUMNS", kMostColumns}}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) continue;
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(value, &end, 10);
+    if (errno != 0 || end == value || *end != '\0' || number < 1 || number > most) unsetenv(name);
+  }
+}
+
 bool IsPress(const MEVENT& event) { return (event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0; }
 
 }  // namespace
@@ -222,8 +321,18 @@ std::unique_ptr<Backend> ConnectTerminalBackend(const ApplicationIdentity& ident
   const char* term = std::getenv("TERM");
   const std::string type = term != nullptr ? term : "";
   restore.has_modes = ::tcgetattr(STDIN_FILENO, &restore.modes) == 0;
+  // Standard input left non-blocking (by a program that crashed with it so) would fail every
+  // read at once: the program reads it blocking, and puts the flag back as it found it.
+  restore.status_flags = ::fcntl(STDIN_FILENO, F_GETFL);
+  restore.had_status_flags = restore.status_flags != -1;
+  if (restore.had_status_flags && (restore.status_flags & O_NONBLOCK) != 0)
+    ::fcntl(STDIN_FILENO, F_SETFL, restore.status_flags & ~O_NONBLOCK);
+  struct sigaction stop {};
+  may_stop = ::sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler != SIG_IGN;
+  IgnoreImpossibleSizes();
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
+    if (restore.had_status_flags) ::fcntl(STDIN_FILENO, F_SETFL, restore.status_flags);
     why = "the terminal type \"" + type + "\" is not known";
     return nullptr;
   }
@@ -232,6 +341,7 @@ std::unique_ptr<Backend> ConnectTerminalBackend(const ApplicationIdentity& ident
     // Without cursor addressing nothing can be drawn where it belongs (a "dumb" terminal).
     endwin();
     delscreen(screen);
+    if (restore.had_status_flags) ::fcntl(STDIN_FILENO, F_SETFL, restore.status_flags);
     why = "the terminal type \"" + type + "\" cannot move the cursor";
     return nullptr;
   }
@@ -271,6 +381,7 @@ TerminalBackend::TerminalBackend(const ApplicationIdentity& identity) : title_(i
   PrepareRestore(mouse);
   screen_taken = 1;
   CatchEndingSignals();
+  CatchStopAndContinue();  // in place of ncurses' own, which leaves the mouse reported
   std::set_terminate([] {
     RestoreTerminal();
     std::abort();
@@ -288,10 +399,28 @@ void TerminalBackend::OpenWindow(const WindowLayout& layout) {
 
 void TerminalBackend::CloseWindow() { has_window_ = false; }
 
+void TerminalBackend::DrawAgainIfContinued() {
+  if (continued == 0) return;
+  continued = 0;
+  clearok(curscr, TRUE);  // the terminal's screen is not what ncurses last drew
+  Draw();
+}
+
+void TerminalBackend::Stop() {
+  if (may_stop) ::raise(SIGTSTP);  // see StopAndContinue
+  DrawAgainIfContinued();
+}
+
 int TerminalBackend::NextKey(std::optional<std::chrono::milliseconds> wait) {
+  DrawAgainIfContinued();
   const Clock::time_point start = Clock::now();
   timeout(wait ? static_cast<int>(wait->count()) : -1);
   const int key = getch();
+  if (key == ERR && continued != 0) {
+    // A stop and continue cut the wait short: no failed read.
+    DrawAgainIfContinued();
+    return ERR;
+  }
   if (key == ERR) {
     // A terminal that hung up, or whose reading fails, gives ERR at once, again and again.
     const bool early = !wait || Clock::now() - start < *wait;
@@ -338,6 +467,9 @@ void TerminalBackend::HandleMainKey(int key) {
       return;
     case kCtrlQ:
       if (layout_.on_close) layout_.on_close();
+      return;
+    case kCtrlZ:
+      Stop();
       return;
     case kCtrlC:  // as in a terminal's normal mode: the program ends by SIGINT
       RestoreTerminal();
@@ -494,6 +626,9 @@ bool TerminalBackend::HandleMessageKey(Message& message, int key) {
     case KEY_HOME: message.scroll = 0; break;
     case KEY_END: message.scroll = static_cast<int>(message.lines.size()); break;
     case KEY_RESIZE: return true;
+    case kCtrlZ:
+      Stop();
+      return false;
     case KEY_MOUSE: {
       MEVENT event{};
       if (getmouse(&event) == OK && IsPress(event) && message.ok.Contains(event.y, event.x)) message.dismissed = true;

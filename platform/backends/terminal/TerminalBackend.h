@@ -52,6 +52,10 @@ class TerminalBackend final : public Backend {
   // takes). Ends the program when the terminal's input has ended.
   int NextKey(std::optional<std::chrono::milliseconds> wait);
   void HandleMainKey(int key);
+  // Ctrl+Z: the terminal handed back and the program stopped, where the shell can continue it.
+  void Stop();
+  // After a stop (or SIGSTOP and SIGCONT from outside), the whole screen drawn again.
+  void DrawAgainIfContinued();
   // Whether the message needs drawing again.
   bool HandleMessageKey(Message& message, int key);
   bool IsCopyKey(int key) const;

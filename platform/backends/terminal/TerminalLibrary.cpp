@@ -2,6 +2,8 @@
 #include "TerminalBackend.h"
 #include "platform/seam/BackendLibrary.h"
 
+extern "C" ARRAYS_BACKEND_ENTRY const char ArraysBackendStamp[] = ARRAYS_BACKEND_STAMP("terminal");
+
 extern "C" ARRAYS_BACKEND_ENTRY void ArraysConnectBackend(const platform::ApplicationIdentity& identity,
                                                           std::unique_ptr<platform::Backend>& backend,
                                                           std::string& why) {

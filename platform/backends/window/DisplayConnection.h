@@ -15,6 +15,17 @@ namespace platform {
 // lookup, the connect, the server's answer to the setup request) is covered without redoing
 // Xlib's reading of DISPLAY. A thread given up on stays blocked until the program ends; the
 // connection it may still get is never used.
+//
+// Once connected, the same deadline covers the rest of the start, up to EndStartDeadline: a
+// server that answers the setup and then falls silent has the connection shut at the deadline,
+// which Xlib then reports as a lost connection, with StartDeadlinePassed true.
 Display* OpenDisplayWithin(const std::string& name, std::chrono::milliseconds deadline, std::string& why);
+
+// The start is over (the main window, or a message before it, is up), or the connection is to be
+// closed: the deadline no longer applies. The thread that watched it has ended when this returns.
+void EndStartDeadline();
+
+// Whether the connection was shut because the server did not answer in time during the start.
+bool StartDeadlinePassed();
 
 }  // namespace platform

@@ -5,11 +5,21 @@
 #include <FL/Fl_Scroll.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 
+// This file stands in for Xlib's XMapWindow and XMapRaised (see below), relying on FLTK 1.3
+// mapping a new window through one of them and on its library being searched after this one.
+// Another version may have changed either, silently: the build stops there until they are checked.
+#if FL_MAJOR_VERSION != 1 || FL_MINOR_VERSION != 3
+#error "MessageDialog.cpp was written for FLTK 1.3: re-check that Fl_Window::show maps a new window with XMapWindow or XMapRaised, then the version here"
+#endif
+
+#include "DisplayConnection.h"
 #include "platform/seam/TextLayout.h"
 
 namespace platform {
@@ -17,7 +27,19 @@ namespace {
 
 constexpr int kDismissKeys[] = {FL_Enter, FL_KP_Enter, ' ', FL_Escape};
 constexpr Fl_Font kTextFont = FL_HELVETICA;
-// The text's size, in screen pixels.
+// The text's size at 96 pixels per inch: the form's (see MessageDialog::UseTextSize), as on the
+// system the description was made for, where a message box's font is the size of a form's.
+double text_pixels_at_96 = kDefaultTextPixels;
+
+// The text's size at a density, in screen pixels.
+int TextPixels(int density) {
+  return std::max(1, static_cast<int>(std::lround(text_pixels_at_96 * density / kDesignPixelsPerInch)));
+}
+
+// The least density a message is drawn at: its text 6 pixels high.
+int LeastDensity() {
+  return std::max(1, static_cast<int>(std::ceil(6 * kDesignPixelsPerInch / text_pixels_at_96)));
+}
 // The dialogs being shown, innermost last: a key's release ends its hold in all of them.
 std::vector<MessageDialog*> open_dialogs;
 
@@ -68,7 +90,7 @@ struct Measures {
   Measures(int pixels_per_inch, bool error) {
     const auto px = [pixels_per_inch](int at96) { return std::max(1, ScaleFrom96(at96, pixels_per_inch)); };
     margin = px(12);
-    text_size = px(kDefaultTextPixels);
+    text_size = TextPixels(pixels_per_inch);
     fl_font(kTextFont, text_size);
     line_height = fl_height();
     button_w = px(88);
@@ -86,7 +108,7 @@ struct Measures {
 // The screen's density, or less when the dialog would not fit on the screen even at its least:
 // on a small screen everything shrinks together, down to text 6 pixels high.
 int DensityThatFits(int pixels_per_inch, bool error, int screen_w, int screen_h) {
-  constexpr int kLeast = 6 * kDesignPixelsPerInch / kDefaultTextPixels;
+  const int kLeast = LeastDensity();
   int density = pixels_per_inch;
   while (density > kLeast) {
     const Measures measures(density, error);
@@ -99,7 +121,72 @@ int DensityThatFits(int pixels_per_inch, bool error, int screen_w, int screen_h)
   return density;
 }
 
+// The width the text's lines may take at a density, on a screen `screen_w` wide: at most half
+// the screen (but no narrower than 480 pixels at 96 per inch), with room left for a window
+// manager's frame, and never wider than the screen.
+int LineWidth(const Measures& m, int density, int screen_w) {
+  const auto px = [density](int at96) { return ScaleFrom96(at96, density); };
+  const int beside_text = 2 * m.margin + m.mark + m.mark_gap;
+  const int room = std::max(1, screen_w - beside_text - px(24));
+  return std::max(std::min(std::max(px(480), screen_w / 2), room), std::min(2 * m.text_size, screen_w - beside_text));
+}
+
+int Measure(std::string_view piece) {
+  return static_cast<int>(std::ceil(fl_width(piece.data(), static_cast<int>(piece.size()))));
+}
+
+// Whether the whole message, its text unscrolled, fits the screen at a density.
+bool FitsWhole(const std::string& text, int density, bool error, int screen_w, int screen_h) {
+  const auto px = [density](int at96) { return ScaleFrom96(at96, density); };
+  const Measures m(density, error);
+  const std::vector<std::string_view> lines = WrapText(text, LineWidth(m, density, screen_w), &Measure);
+  int text_w = 0;
+  for (const auto& line : lines) text_w = std::max(text_w, Measure(line) + 1);
+  const int text_h = static_cast<int>(lines.size()) * m.line_height;
+  const int w = std::max(text_w + m.mark + m.mark_gap, std::max(m.button_w, px(160))) + 2 * m.margin;
+  const int h = m.margin + std::max(text_h, m.mark) + 2 * m.margin + m.button_h;
+  return w <= screen_w && h <= screen_h;
+}
+
+// The density to draw a message at: the screen's, or as much less as the whole message needs to
+// fit, down to 96 pixels per inch (a small screen of a high density shows the text whole, as a
+// screen of 96 would); below that the text scrolls, and only the least message sets the density
+// (see DensityThatFits).
+int DensityForWholeText(const std::string& text, int pixels_per_inch, bool error, int screen_w, int screen_h) {
+  if (pixels_per_inch <= kDesignPixelsPerInch || FitsWhole(text, pixels_per_inch, error, screen_w, screen_h))
+    return pixels_per_inch;
+  // The highest density that fits, found by halving: each density measured opens a font size.
+  int low = kDesignPixelsPerInch, high = pixels_per_inch;  // low fits or is the floor; high does not fit
+  while (high - low > 1) {
+    const int middle = low + (high - low) / 2;
+    (FitsWhole(text, middle, error, screen_w, screen_h) ? low : high) = middle;
+  }
+  return low;
+}
+
+// The part of the screen a message may take: the work area of the monitor at (x, y) (the screen
+// less the window manager's panels), unless the window manager's figure is not believable: a
+// work area outside the monitor, or smaller than the least message, counts as the whole monitor.
+void UsableArea(int x, int y, bool error, int& ax, int& ay, int& aw, int& ah) {
+  int sx = 0, sy = 0, sw = 0, sh = 0;
+  Fl::screen_xywh(sx, sy, sw, sh, x, y);
+  Fl::screen_work_area(ax, ay, aw, ah, x, y);
+  const Measures least(LeastDensity(), error);
+  const bool inside = ax >= sx && ay >= sy && aw > 0 && ah > 0 && ax + aw <= sx + sw && ay + ah <= sy + sh;
+  if (!inside || aw < least.LeastWidth() || ah < least.LeastHeight()) {
+    ax = sx;
+    ay = sy;
+    aw = sw;
+    ah = sh;
+  }
+}
+
 }  // namespace
+
+void MessageDialog::UseTextSize(int pixels, int pixels_per_inch) {
+  if (pixels > 0 && pixels_per_inch > 0)
+    text_pixels_at_96 = static_cast<double>(pixels) * kDesignPixelsPerInch / pixels_per_inch;
+}
 
 void MessageDialog::Prepare(int pixels_per_inch) {
   int x = 0, y = 0, w = 0, h = 0;
@@ -107,7 +194,7 @@ void MessageDialog::Prepare(int pixels_per_inch) {
   static constexpr char kPrintable[] =
       " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
   // The font of the text and of the OK caption (one size), with its printable ASCII glyphs loaded.
-  fl_font(kTextFont, std::max(1, ScaleFrom96(kDefaultTextPixels, pixels_per_inch)));
+  fl_font(kTextFont, TextPixels(pixels_per_inch));
   fl_width(kPrintable, static_cast<int>(sizeof kPrintable - 1));
 }
 
@@ -117,22 +204,18 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& window
   // The work area of the monitor that holds the window the message is for.
   int sx = 0, sy = 0, sw = 0, sh = 0;
   if (over != nullptr) {
-    Fl::screen_work_area(sx, sy, sw, sh, over->x() + over->w() / 2, over->y() + over->h() / 2);
+    UsableArea(over->x() + over->w() / 2, over->y() + over->h() / 2, error, sx, sy, sw, sh);
   } else {
-    Fl::screen_work_area(sx, sy, sw, sh);
+    int mouse_x = 0, mouse_y = 0;
+    Fl::get_mouse(mouse_x, mouse_y);
+    UsableArea(mouse_x, mouse_y, error, sx, sy, sw, sh);
   }
-  const int density = DensityThatFits(pixels_per_inch, error, sw, sh);
+  const int density =
+      DensityThatFits(DensityForWholeText(text_, pixels_per_inch, error, sw, sh), error, sw, sh);
   const auto px = [density](int at96) { return ScaleFrom96(at96, density); };
   const Measures m(density, error);  // sets the text font too, for measuring below
-
-  // Lines at most half the screen wide (but no narrower than 480 pixels at 96 per inch), with
-  // room left for a window manager's frame, and never wider than the screen.
-  const int beside_text = 2 * m.margin + m.mark + m.mark_gap;
-  const int room = std::max(1, sw - beside_text - px(24));
-  const int line_w = std::max(std::min(std::max(px(480), sw / 2), room), std::min(2 * m.text_size, sw - beside_text));
-  const auto measure = [](std::string_view piece) {
-    return static_cast<int>(std::ceil(fl_width(piece.data(), static_cast<int>(piece.size()))));
-  };
+  const int line_w = LineWidth(m, density, sw);
+  const auto measure = &Measure;
   std::vector<std::string_view> lines = WrapText(text_, line_w, measure);
   // Taller than the room under it leaves: the text scrolls, wrapped again beside the scroll bar.
   const int text_room_h = sh - 3 * m.margin - m.button_h;
@@ -177,6 +260,46 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& window
   callback(&MessageDialog::Dismissed, this);  // the close box, and Escape
 }
 
+namespace {
+
+// Set while a message's window is put up: the window the toolkit maps then is the message's.
+bool mapping_message = false;
+
+// A message is typed as a dialog (_NET_WM_WINDOW_TYPE), before it is mapped as window managers
+// expect, so that they offer it no minimising or full screen.
+void TypeAsDialog(Display* display, Window window) {
+  const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+  const Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  XChangeProperty(display, window, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&dialog),
+                  1);
+}
+
+template <class Function>
+Function* XlibMapFunction(const char* name) {
+  return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+}  // namespace platform
+
+// The toolkit maps a window as soon as it makes it, and has no window types but a menu's: these
+// two stand in for Xlib's (found first, as XOpenIM in ToolkitStart.cpp is) to type a message's
+// window just before its map request.
+extern "C" __attribute__((visibility("default"))) int XMapWindow(Display* display, Window window) {
+  static auto* const map = platform::XlibMapFunction<int(Display*, Window)>("XMapWindow");
+  if (platform::mapping_message) platform::TypeAsDialog(display, window);
+  return map(display, window);
+}
+
+extern "C" __attribute__((visibility("default"))) int XMapRaised(Display* display, Window window) {
+  static auto* const map = platform::XlibMapFunction<int(Display*, Window)>("XMapRaised");
+  if (platform::mapping_message) platform::TypeAsDialog(display, window);
+  return map(display, window);
+}
+
+namespace platform {
+
 void MessageDialog::Run() {
   static const bool watching = (Fl::add_system_handler(&MessageDialog::WatchEvent, nullptr), true);
   static_cast<void>(watching);
@@ -192,11 +315,16 @@ void MessageDialog::Run() {
   XQueryPointer(fl_display, DefaultRootWindow(fl_display), &root, &child, &pointer_x_, &pointer_y_, &window_x,
                 &window_y, &buttons);
   open_dialogs.push_back(this);
+  mapping_message = true;
   show();
+  mapping_message = false;
   // The keys down as the message opens, asked of the server once, after the window's map
   // request has gone out: the round trip then overlaps the map instead of delaying it.
   char keys[32];
   XQueryKeymap(fl_display, keys);
+  // Answered: the server is alive and has the message, which may come before any main window (an
+  // error box at start): the start's deadline ends here too.
+  EndStartDeadline();
   for (const int key : kDismissKeys) {
     const KeyCode code = XKeysymToKeycode(fl_display, static_cast<KeySym>(key));  // keys are keysyms
     if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) held_keys_.push_back(key);
@@ -226,8 +354,39 @@ int MessageDialog::WatchEvent(void* event, void*) {
     // toolkit handles the event as if it had come to the message's window. Keys typed into a
     // message already dismissed are left as they are, for handle() to drop.
     x_event.xkey.window = own;
+  } else if (x_event.type == FocusOut && dialog.exposed_ && x_event.xfocus.mode == NotifyNormal &&
+             x_event.xfocus.detail != NotifyInferior && fl_find(x_event.xfocus.window) != nullptr) {
+    // The focus left a window of the program. A window manager whose focus follows the mouse
+    // (twm) hands it to no window once the pointer is out on the desktop, even when it gave it to
+    // the program's window before the message opened.
+    dialog.TakeKeyboardIfNowhere();
   }
   return 0;
+}
+
+bool MessageDialog::PointerOnOwnWindow() const {
+  for (Fl_Window* window = Fl::first_window(); window != nullptr; window = Fl::next_window(window)) {
+    if (pointer_x_ >= window->x() && pointer_x_ < window->x() + window->w() && pointer_y_ >= window->y() &&
+        pointer_y_ < window->y() + window->h())
+      return true;
+  }
+  return false;
+}
+
+void MessageDialog::TakeKeyboardIfNowhere() {
+  Window focus = None;
+  int revert_to = 0;
+  XGetInputFocus(fl_display, &focus, &revert_to);
+  // Where another window has the focus (the program's, or another program's), it keeps it.
+  if (focus != PointerRoot && focus != None && focus != DefaultRootWindow(fl_display)) return;
+  Window root = None, child = None;
+  int window_x = 0, window_y = 0;
+  unsigned int buttons = 0;
+  XQueryPointer(fl_display, DefaultRootWindow(fl_display), &root, &child, &pointer_x_, &pointer_y_, &window_x,
+                &window_y, &buttons);
+  if (PointerOnOwnWindow()) return;  // keys reach that window, whose keys are the message's
+  XSetInputFocus(fl_display, fl_xid(this), RevertToPointerRoot, CurrentTime);
+  set_focus_ = true;
 }
 
 void MessageDialog::KeepKeyboard() {
@@ -238,12 +397,7 @@ void MessageDialog::KeepKeyboard() {
   // program has it, it keeps it.
   const bool follows_pointer =
       focus_before_ == PointerRoot || focus_before_ == DefaultRootWindow(fl_display) || focus_before_ == None;
-  if (set_focus_ || !follows_pointer) return;
-  for (Fl_Window* window = Fl::first_window(); window != nullptr; window = Fl::next_window(window)) {
-    if (pointer_x_ >= window->x() && pointer_x_ < window->x() + window->w() && pointer_y_ >= window->y() &&
-        pointer_y_ < window->y() + window->h())
-      return;
-  }
+  if (set_focus_ || !follows_pointer || PointerOnOwnWindow()) return;
   // Reverting to the pointer once the message is gone restores what was. A failure (the window
   // unmapped again meanwhile) is harmless: see ProtocolErrors.
   XSetInputFocus(fl_display, fl_xid(this), RevertToPointerRoot, CurrentTime);

@@ -23,6 +23,9 @@ class MessageDialog : public Fl_Double_Window {
   // Does once, ahead of time, what the first message would otherwise do on the click: opens
   // the fonts it uses and loads their glyphs, and reads the screens' work area.
   static void Prepare(int pixels_per_inch);
+  // Messages' text (and the OK caption) are `pixels` high on a screen of `pixels_per_inch`: the
+  // main window's font size, and as it scales at other densities. 14 at 96 until told.
+  static void UseTextSize(int pixels, int pixels_per_inch);
   int handle(int event) override;
   // A key went up somewhere on the display (the backend hears of every release, whichever
   // window it was reported to).
@@ -34,6 +37,9 @@ class MessageDialog : public Fl_Double_Window {
   static int WatchEvent(void* event, void*);
   bool IsDismissKey(int key) const;
   void KeepKeyboard();
+  // Takes the input focus when no window has it and the pointer is on none of the program's.
+  void TakeKeyboardIfNowhere();
+  bool PointerOnOwnWindow() const;
 
   std::string title_;
   std::string window_class_;

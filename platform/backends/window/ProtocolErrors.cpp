@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "StandardError.h"
+
 // Last: it defines min and max as macros. It gives the wire form of events and the list of the
 // extensions this connection uses, to name a failed extension request as Xlib does.
 #include <X11/Xlibint.h>
@@ -110,9 +112,20 @@ bool IsBadPicture(Display* display, const XErrorEvent& error) {
   return false;
 }
 
+// Whether an error is about a window of another client: the identifiers this connection makes
+// all carry its resource base, those of other clients never do. The program writes to other
+// clients' windows only when they ask it to (a selection's requestor, a drag's source), and such
+// a client may be gone before the answer arrives (a clipboard reader that does not wait): that is
+// the other client's affair, not the program's.
+bool IsOtherClientsWindow(const Display* display, const XErrorEvent& error) {
+  if (error.error_code != BadWindow || error.resourceid == None) return false;
+  return (error.resourceid & ~display->resource_mask) != display->resource_base;
+}
+
 // Xlib calls this as it reads an error; it must send no request. Memory is not needed either.
 int ProtocolError(Display* display, XErrorEvent* error) {
   if (IsGone(error->resourceid) || error->request_code == X_SetInputFocus) return 0;
+  if (IsOtherClientsWindow(display, *error)) return 0;
   if (destroyed_from_outside && IsBadPicture(display, *error)) return 0;
   char request[160];
   NameRequest(display, *error, request, sizeof request);
@@ -122,7 +135,7 @@ int ProtocolError(Display* display, XErrorEvent* error) {
   const int length = std::snprintf(line, sizeof line, "%s: the display \"%s\" failed the request %s: %s\n",
                                    program_name, display_name, request, reason);
   if (length > 0) {
-    const ssize_t ignored = ::write(STDERR_FILENO, line, std::min<std::size_t>(static_cast<std::size_t>(length),
+    const ssize_t ignored = ::write(UserStandardError(), line, std::min<std::size_t>(static_cast<std::size_t>(length),
                                                                                sizeof line - 1));
     static_cast<void>(ignored);
   }

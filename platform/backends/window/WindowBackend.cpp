@@ -6,9 +6,14 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/Xft/Xft.h>
 #include <X11/Xresource.h>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -21,12 +26,14 @@
 #include "MainWindow.h"
 #include "MessageDialog.h"
 #include "ProtocolErrors.h"
+#include "StandardError.h"
 #include "ToolkitStart.h"
 
 namespace platform {
 namespace {
 
-// How long a display may take to answer the connection. A live server answers in milliseconds,
+// How long a display may take to answer the connection, and then the whole start up to the
+// main window's showing. A live server answers in milliseconds,
 // a display forwarded over a slow, busy link in a second or so; past 5 seconds the display is
 // taken to be a stale one that accepts connections and never answers, and the person who
 // started the program is told so (or given the terminal) rather than left waiting.
@@ -34,9 +41,11 @@ constexpr std::chrono::seconds kDisplayAnswerDeadline{5};
 
 // Filled in when connecting, so that reporting a lost connection needs no memory.
 char lost_display_message[512];
+char silent_display_message[512];  // the connection shut at the start's deadline
 
 int DisplayLost(Display*) {
-  const ssize_t ignored = ::write(STDERR_FILENO, lost_display_message, std::strlen(lost_display_message));
+  const char* const message = StartDeadlinePassed() ? silent_display_message : lost_display_message;
+  const ssize_t ignored = ::write(UserStandardError(), message, std::strlen(message));
   static_cast<void>(ignored);
   ::_exit(1);
 }
@@ -86,6 +95,55 @@ int QueryPixelsPerInch(Display* display) {
   return kDefault;
 }
 
+// Descriptors the window needs at once beyond those already open: the connection, Fontconfig's
+// configuration files (read nested) and a font file, the input method, with some to spare.
+constexpr long kDescriptorsNeeded = 8;
+
+// Whether the process may open that many more descriptors, raising its own soft limit as far as
+// the hard one allows when it must; `why` says otherwise. Without them the libraries under the
+// window would fail one after another, each with text of its own.
+bool EnoughDescriptors(std::string& why) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  constexpr rlim_t kCounted = 4096;  // above that, enough are free whatever is open
+  // Free descriptors below `count`, counted up to `enough` (the first free ones are found at once).
+  const auto free_below = [](rlim_t count, long enough = kDescriptorsNeeded) {
+    long free = 0;
+    for (int descriptor = 0; descriptor < static_cast<int>(count) && free < enough; ++descriptor)
+      if (::fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) ++free;
+    return free;
+  };
+  if (limit.rlim_cur >= kCounted || free_below(limit.rlim_cur) >= kDescriptorsNeeded) return true;
+  if (limit.rlim_max > limit.rlim_cur) {
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, kCounted);
+    if (::setrlimit(RLIMIT_NOFILE, &limit) == 0 && free_below(limit.rlim_cur) >= kDescriptorsNeeded) return true;
+  }
+  why = "too few file descriptors for the window (" + std::to_string(free_below(limit.rlim_cur, kCounted)) + " free of " +
+        std::to_string(limit.rlim_cur) + " allowed; it needs " + std::to_string(kDescriptorsNeeded) + ")";
+  return false;
+}
+
+// Whether Fontconfig has any font for the text: without one the toolkit can draw nothing and
+// gives up at the first text it draws. Loading the configuration here, rather than there, also
+// brings Fontconfig's complaints about it within the start's capture of standard error.
+bool HasFonts() {
+  if (FcInit() != FcTrue) return false;
+  const FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem);
+  return fonts != nullptr && fonts->nfont > 0;
+}
+
+// On a display of few colours (a colour map of 256 entries, PseudoColor, or grey levels) the
+// text drawn through the Render extension comes out as solid bars: there text is drawn the core
+// way, unsmoothed, which reads well at any depth. Before the first font is opened.
+void DrawReadableText(Display* display) {
+  const int visual_class = DefaultVisual(display, DefaultScreen(display))->c_class;
+  if (visual_class == TrueColor || visual_class == DirectColor) return;
+  if (FcPattern* defaults = FcPatternCreate()) {
+    FcPatternAddBool(defaults, XFT_RENDER, FcFalse);
+    XftDefaultSet(display, defaults);  // which takes the pattern
+  }
+}
+
 int input_extension = -1;
 
 // Every key release on the display, as the keyboard reports it: a release is reported to the
@@ -129,16 +187,39 @@ std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identit
   // the same one line as later.
   std::snprintf(lost_display_message, sizeof lost_display_message,
                 "%s: lost the connection to the display \"%s\"\n", identity.title.c_str(), name);
+  std::snprintf(silent_display_message, sizeof silent_display_message,
+                "%s: the display \"%s\" did not answer within %lld seconds\n", identity.title.c_str(), name,
+                static_cast<long long>(kDisplayAnswerDeadline.count()));
+  RouteToolkitMessages(identity.title.c_str());
+  if (!EnoughDescriptors(why)) return nullptr;
   XSetIOErrorHandler(&DisplayLost);
+  // What the libraries print while the window starts is held back (see StandardError.h).
+  StandardErrorCapture capture;
   Display* display = OpenDisplayWithin(name, kDisplayAnswerDeadline, why);
-  if (display == nullptr) return nullptr;
+  if (display == nullptr) {
+    // Xlib prints the reason a server refused the connection: it goes into the one line.
+    if (const std::string said = capture.Finish(); !said.empty())
+      why = "the display \"" + std::string(name) + "\" refused the connection (" + said + ")";
+    return nullptr;
+  }
   ProtocolErrors::Install(display, identity.title.c_str(), name);
+  if (!HasFonts()) {
+    const std::string said = capture.Finish();
+    why = "no font to draw text with on the display \"" + std::string(name) + "\" (Fontconfig finds none" +
+          (said.empty() ? "" : ": " + said) + ")";
+    EndStartDeadline();
+    XCloseDisplay(display);
+    return nullptr;
+  }
   OpenToolkit(display);
+  DrawReadableText(display);
   // A held key repeats as presses alone, without a release before each: a release then always
   // means the key went up, which the message dialog relies on.
   XkbSetDetectableAutoRepeat(display, True, nullptr);
   ListenToRawKeyReleases(display);
-  return std::make_unique<WindowBackend>(identity);
+  auto backend = std::make_unique<WindowBackend>(identity);
+  capture.Finish();  // nothing printed so far is for the user: the window started
+  return backend;
 }
 
 WindowBackend::WindowBackend(const ApplicationIdentity& identity)
@@ -151,6 +232,7 @@ WindowBackend::WindowBackend(const ApplicationIdentity& identity)
 }
 
 WindowBackend::~WindowBackend() {
+  EndStartDeadline();  // a backend that never showed its window
   window_.reset();
   Fl_Window::default_icon(nullptr);
 }
@@ -169,8 +251,12 @@ void WindowBackend::SetIcon(const RgbaImage& icon) {
 void WindowBackend::OpenWindow(const WindowLayout& layout) {
   // What the first message would do on the first click is done while the user looks at the
   // painted window: the click then costs what every later click costs.
+  MessageDialog::UseTextSize(layout.font_pixels, pixels_per_inch_);
   window_ = std::make_unique<MainWindow>(layout, window_class_, [this] { MessageDialog::Prepare(pixels_per_inch_); });
   window_->show();
+  // Answered: the server is alive and has the window. The start's deadline ends here.
+  XSync(fl_display, False);
+  EndStartDeadline();
   // The first button in tab order starts with the keyboard focus, with or without a window
   // manager to hand it over.
   if (window_->children() > 0) window_->child(0)->take_focus();

@@ -87,11 +87,12 @@ class XDisplay:
 class XServer(XDisplay):
     """An Xvfb of the test's own, on a free display number."""
 
-    def __init__(self, dpi=120, width=1280, height=1024):
+    def __init__(self, dpi=120, width=1280, height=1024, depth=24, extra=()):
+        """`extra` adds to Xvfb's arguments."""
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-             "-dpi", str(dpi), "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
+             "-dpi", str(dpi), "-nolisten", "tcp", "-noreset", *extra],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as reader:

@@ -13,13 +13,26 @@
 //                                                             std::string& why);
 //
 // fills in the backend, or leaves it empty and says why (as ConnectBackend's reasons read).
+// Beside it each carries its stamp, which the system library compares with the one it expects
+// before it calls anything:
+//
+//   extern "C" ARRAYS_BACKEND_ENTRY const char ArraysBackendStamp[] = ARRAYS_BACKEND_STAMP("window");
+//
+// the program's version, the interface below, and which backend the library is.
 
 #define ARRAYS_BACKEND_ENTRY __attribute__((visibility("default")))
+
+// Raised whenever Backend, ApplicationIdentity, WindowLayout or the entry point change: a library
+// built against another interface is not called.
+#define ARRAYS_BACKEND_INTERFACE "1"
+// ARRAYS_VERSION is the program's version, given by the build.
+#define ARRAYS_BACKEND_STAMP(kind) "arrays " ARRAYS_VERSION ", backend interface " ARRAYS_BACKEND_INTERFACE ", " kind
 
 namespace platform {
 
 using ConnectBackendFunction = void(const ApplicationIdentity& identity, std::unique_ptr<Backend>& backend,
                                     std::string& why);
 inline constexpr char kConnectBackendSymbol[] = "ArraysConnectBackend";
+inline constexpr char kBackendStampSymbol[] = "ArraysBackendStamp";
 
 }  // namespace platform
