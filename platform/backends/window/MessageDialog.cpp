@@ -10,6 +10,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "Accessibility.h"
 #include "platform/seam/TextLayout.h"
 
 namespace platform {
@@ -165,7 +166,7 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& window
     new TextView(view_x, m.margin + std::max(0, (m.mark - text_h) / 2), text_w, text_h, std::move(lines),
                  m.text_size, m.line_height);
   }
-  auto* ok = new Fl_Button((w_total - m.button_w) / 2, h_total - m.margin - m.button_h, m.button_w, m.button_h, "OK");
+  auto* ok = ok_ = new Fl_Button((w_total - m.button_w) / 2, h_total - m.margin - m.button_h, m.button_w, m.button_h, "OK");
   ok->labelsize(m.text_size);
   ok->clear_visible_focus();  // keys go to the dialog, which knows which of them may dismiss it
   ok->callback(&MessageDialog::Dismissed, this);
@@ -202,8 +203,10 @@ void MessageDialog::Run() {
     if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) held_keys_.push_back(key);
   }
   take_focus();
+  Accessibility::MessageOpened(*this, text_, *ok_);
   while (!dismissed_ && shown()) Fl::wait();
   hide();
+  Accessibility::MessageClosed(*this);
   if (had_focus != nullptr && had_focus->window() != nullptr && had_focus->window()->shown()) had_focus->take_focus();
 }
 

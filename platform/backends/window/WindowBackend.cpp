@@ -17,6 +17,7 @@
 #include <optional>
 #include <string_view>
 
+#include "Accessibility.h"
 #include "DisplayConnection.h"
 #include "MainWindow.h"
 #include "MessageDialog.h"
@@ -151,6 +152,7 @@ WindowBackend::WindowBackend(const ApplicationIdentity& identity)
 }
 
 WindowBackend::~WindowBackend() {
+  accessibility_.reset();
   window_.reset();
   Fl_Window::default_icon(nullptr);
 }
@@ -169,7 +171,11 @@ void WindowBackend::SetIcon(const RgbaImage& icon) {
 void WindowBackend::OpenWindow(const WindowLayout& layout) {
   // What the first message would do on the first click is done while the user looks at the
   // painted window: the click then costs what every later click costs.
-  window_ = std::make_unique<MainWindow>(layout, window_class_, [this] { MessageDialog::Prepare(pixels_per_inch_); });
+  window_ = std::make_unique<MainWindow>(layout, window_class_, [this] {
+    MessageDialog::Prepare(pixels_per_inch_);
+    accessibility_->Start();
+  });
+  accessibility_ = std::make_unique<Accessibility>(title_, *window_);
   window_->show();
   // The first button in tab order starts with the keyboard focus, with or without a window
   // manager to hand it over.
