@@ -258,9 +258,9 @@ void AccessibleObject::SetActive(bool active) {
 void AccessibleObject::Retire() {
   Fl::remove_timeout(&AccessibleObject::RunAction, this);
   for (AccessibleObject* child : children_) child->Retire();
-  if (widget_ == nullptr) return;
+  // Clients that ask from now on hear "defunct"; nothing is announced, so that the events that
+  // said it went can still be read with its role and name.
   widget_ = nullptr;
-  atk_object_notify_state_change(atk_, ATK_STATE_DEFUNCT, TRUE);
 }
 
 void AccessibleObject::EmitWindow(const char* signal) { g_signal_emit_by_name(atk_, signal); }

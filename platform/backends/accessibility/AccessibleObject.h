@@ -19,7 +19,7 @@ enum class AccessibleKind {
 
 // One object that assistive technology sees, as an AtkObject whose facts are read from here and
 // from the toolkit's widget behind it. When the widget goes, Retire leaves the AtkObject
-// defunct: clients that still hold it get "defunct" rather than a dangling widget.
+// defunct: clients that still ask get "defunct" rather than a dangling widget.
 class AccessibleObject {
  public:
   AccessibleObject(AccessibleKind kind, AtkRole role, const std::string& name, Fl_Widget* widget);

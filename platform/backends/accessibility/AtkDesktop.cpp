@@ -64,6 +64,8 @@ AtkDesktop::~AtkDesktop() {
     dbus_connection_remove_filter(bus_, &AtkDesktop::ListenerRegistered, this);
     pump_.reset();
     atk_bridge_adaptor_cleanup();
+    BridgeSocket::Remove();
+    socket_.reset();
   }
   if (current_ == this) current_ = nullptr;
 }
@@ -85,6 +87,7 @@ bool AtkDesktop::Start(const std::string& bus_address, std::string& why) {
     return false;
   }
   started_ = true;
+  socket_ = std::make_unique<BridgeSocket>();
   bus_ = atspi_get_a11y_bus();
   // After the bridge's own filter: when a client's listener is announced, the bridge knows it
   // by the time this one runs, and events sent then reach that client.
@@ -137,7 +140,7 @@ void AtkDesktop::MessageClosed(Fl_Window& message) {
   message_->frame->EmitWindow("destroy");
   application_.RemoveChild(*message_->frame);
   message_->frame->Retire();
-  closed_messages_.push_back(std::move(message_));
+  closed_message_ = std::move(message_);
 }
 
 void AtkDesktop::MainWindowClosed() {

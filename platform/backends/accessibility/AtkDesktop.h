@@ -8,6 +8,7 @@
 
 #include "AccessibleDesktop.h"
 #include "AccessibleObject.h"
+#include "BridgeSocket.h"
 #include "MainContextPump.h"
 
 namespace platform {
@@ -48,8 +49,10 @@ class AtkDesktop final : public AccessibleDesktop {
   std::unique_ptr<AccessibleObject> main_frame_;
   std::vector<std::unique_ptr<AccessibleObject>> buttons_;
   std::unique_ptr<Message> message_;
-  std::vector<std::unique_ptr<Message>> closed_messages_;  // kept: clients may still ask them
+  // The last message closed, kept: clients still ask about the events that said it went.
+  std::unique_ptr<Message> closed_message_;
   std::unique_ptr<MainContextPump> pump_;
+  std::unique_ptr<BridgeSocket> socket_;
   DBusConnection* bus_ = nullptr;  // the bridge's own connection to the accessibility bus
   AccessibleObject* active_ = nullptr;
   AccessibleObject* focused_ = nullptr;
