@@ -95,7 +95,36 @@ bool AtkDesktop::Start(const std::string& bus_address, std::string& why) {
   pump_ = std::make_unique<MainContextPump>([this] { Follow(); });
   main_frame_->EmitWindow("create");
   pump_->Pump();  // the bridge's registration goes out now, not at the next event
+  // The bridge drops events until it has registered the program and heard which events clients
+  // listen to: the registry's answers to its two calls. Answers on one connection come in the
+  // order of the calls, so once two calls of ours made after its first have been answered in
+  // turn, the bridge knows its listeners, and the window and focus are told again.
+  AskRegistry(2);
   return true;
+}
+
+void AtkDesktop::AskRegistry(int rounds) {
+  registry_rounds_ = rounds;
+  DBusMessage* const call = dbus_message_new_method_call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                                         "org.a11y.atspi.Registry", "GetRegisteredEvents");
+  DBusPendingCall* pending = nullptr;
+  if (call != nullptr && bus_ != nullptr && dbus_connection_send_with_reply(bus_, call, &pending, -1) &&
+      pending != nullptr) {
+    dbus_pending_call_set_notify(pending, &AtkDesktop::RegistryAnswered, this, nullptr);
+  } else {
+    announce_again_ = true;
+  }
+  if (call != nullptr) dbus_message_unref(call);
+}
+
+void AtkDesktop::RegistryAnswered(DBusPendingCall* call, void* self) {
+  dbus_pending_call_unref(call);
+  auto& desktop = *static_cast<AtkDesktop*>(self);
+  if (desktop.registry_rounds_ > 1) {
+    desktop.AskRegistry(desktop.registry_rounds_ - 1);
+  } else {
+    desktop.announce_again_ = true;
+  }
 }
 
 DBusHandlerResult AtkDesktop::ListenerRegistered(DBusConnection*, DBusMessage* message, void* self) {

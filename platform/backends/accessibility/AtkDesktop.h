@@ -37,6 +37,10 @@ class AtkDesktop final : public AccessibleDesktop {
     std::unique_ptr<AccessibleObject> frame, label, ok;
   };
   static AtkObject* Root();
+  // Asks the registry for its listeners, `rounds` times in turn, and then tells the active
+  // window and the focus again (see Start).
+  void AskRegistry(int rounds);
+  static void RegistryAnswered(DBusPendingCall* call, void* self);
   static DBusHandlerResult ListenerRegistered(DBusConnection*, DBusMessage* message, void* self);
   // Tells what changed since the last turn of the loop: the active window, the focus, and the
   // main window's closing.
@@ -57,6 +61,7 @@ class AtkDesktop final : public AccessibleDesktop {
   AccessibleObject* active_ = nullptr;
   AccessibleObject* focused_ = nullptr;
   bool announce_again_ = false;
+  int registry_rounds_ = 0;
   bool started_ = false;
 };
 
