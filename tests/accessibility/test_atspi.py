@@ -24,7 +24,11 @@ events = []  # (type, role, name, detail1) as the client heard them
 def setUpModule():
     global session, pyatspi, GLib
     session = DesktopSession(dpi=DPI)
-    session.set_accessibility("IsEnabled", True)
+    try:
+        session.set_accessibility("IsEnabled", True)
+    except BaseException:
+        session.stop()
+        raise
     # The client library finds the accessibility bus through the session's environment, read
     # when it is first used.
     os.environ.update(session.env)

@@ -40,7 +40,11 @@ class ScreenReader:
                                          "--user-prefs", preferences],
                                         env=session.env, stdin=subprocess.DEVNULL,
                                         stdout=self.output, stderr=subprocess.STDOUT)
-        self.wait_said("Screen reader on.", since=0, timeout=60)
+        try:
+            self.wait_said("Screen reader on.", since=0, timeout=60)
+        except BaseException:
+            self.stop()
+            raise
 
     def output_text(self):
         with open(self.output.name, errors="replace") as output:
@@ -113,8 +117,12 @@ class OrcaReads(unittest.TestCase):
     def setUpClass(cls):
         cls.session = DesktopSession()
         # What a desktop does when its screen reader is turned on.
-        cls.session.set_accessibility("ScreenReaderEnabled", True)
-        cls.orca = ScreenReader(cls.session)
+        try:
+            cls.session.set_accessibility("ScreenReaderEnabled", True)
+            cls.orca = ScreenReader(cls.session)
+        except BaseException:
+            cls.session.stop()
+            raise
 
     @classmethod
     def tearDownClass(cls):
