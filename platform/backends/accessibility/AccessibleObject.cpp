@@ -265,25 +265,12 @@ void AccessibleObject::Retire() {
 
 void AccessibleObject::EmitWindow(const char* signal) { g_signal_emit_by_name(atk_, signal); }
 
-namespace {
-
-void Nothing(void*) {}
-
-// An action run from a timeout may have ended a modal loop (OK dismissed its message), yet the
-// toolkit would still wait for the next event before that loop looks again. A timeout that is
-// already due, added after the timeouts have run, makes this wait return at once.
-void EndThisWait(void*) {
-  Fl::remove_check(&EndThisWait, nullptr);
-  Fl::add_timeout(0.0, &Nothing, nullptr);
-}
-
-}  // namespace
-
+// Run from a timeout, at the start of a turn of the toolkit's loop. An action that ends a modal
+// loop (OK hides its message) sets no flag that the loop would only look at after its next
+// event: hiding the window is itself a request whose answer, the unmap notice, ends the wait.
 void AccessibleObject::RunAction(void* self) {
   auto& object = *static_cast<AccessibleObject*>(self);
-  if (object.widget_ == nullptr || !object.action_) return;
-  object.action_();
-  Fl::add_check(&EndThisWait, nullptr);
+  if (object.widget_ != nullptr && object.action_) object.action_();
 }
 
 }  // namespace platform
