@@ -233,7 +233,7 @@ class Switching(unittest.TestCase):
         # A click answered: the watch has had its answer long before (it asked at the first paint).
         program.click("Button2")
         program.dismiss(program.wait_message())
-        self.assertFalse({"arrays-accessibility.so", "libatk-1.0.so.0"} & self.mapped(program))
+        self.assertFalse({"arrays-accessibility.so", "libatk-1.0.so.0", "libdbus-1.so.3"} & self.mapped(program))
         self.assertIsNone(ScreenReaderClient.find_application(program.process.pid))
         session.set_accessibility("IsEnabled", True)
         application = wait_for(lambda: ScreenReaderClient.find_application(program.process.pid),

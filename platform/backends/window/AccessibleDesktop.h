@@ -30,8 +30,8 @@ struct OpenMessage {
 
 // The two modules and their entry points, found by name.
 //
-// arrays-accessibility-watch.so (D-Bus alone): asks the session bus whether assistive
-// technology is on, and keeps listening; calls `enabled` with the accessibility bus's address
+// arrays-accessibility-watch.so (no library beyond the toolkit): asks the session bus whether
+// assistive technology is on, and keeps listening; calls `enabled` with the accessibility bus's address
 // once it is on. Returns nullptr with `why` filled in when there is nothing to ask.
 class AccessibilityWatch {
  public:
