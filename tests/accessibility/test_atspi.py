@@ -3,7 +3,8 @@ accessibility bus of a session of the test's own (see harness.desktop), the real
 Xvfb. Run with Debian's python3, whose pyatspi this is."""
 import os
 import signal
-import time
+import subprocess
+import sys
 import unittest
 
 from harness.desktop import DesktopSession
@@ -264,6 +265,46 @@ class Ending(ScreenReaderClient):
                 wait_until(lambda: socket in session.runtime_files(), what=f"the bridge's {socket}")
                 self.assertEqual(end(program), status)
                 self.assertNotIn(socket, session.runtime_files())
+
+
+class AbruptEnds(unittest.TestCase):
+    """Ends that run no exit handler: each in a session of its own, whose X server goes or fails."""
+
+    def test_the_bridge_socket_goes_when_the_display_is_lost_or_fails_a_request(self):
+        def lose(own, program):
+            own.server.stop()
+
+        def fail_a_request(own, program):
+            # Xvfb may take no more address space than it has now and a little: the message's back
+            # buffer (at 240 pixels per inch, too large to come from the server's free heap) is
+            # more, and the server answers BadAlloc. Button2 is pressed through its action, which
+            # needs no new connection to that server.
+            with open(f"/proc/{own.server.process.pid}/status") as status:
+                size = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+            subprocess.run(["prlimit", "--pid", str(own.server.process.pid), f"--as={size + 32 * 1024}"], check=True)
+            press = ("import pyatspi\n"
+                     "[application] = [a for a in pyatspi.Registry.getDesktop(0) if a.name == 'arrays']\n"
+                     "application[0][1].queryAction().doAction(0)")
+            subprocess.run([sys.executable, "-c", press], env=own.env, check=True, timeout=30)
+
+        for how, end, says in (("the display lost", lose, "lost the connection to the display"),
+                               ("a request failed", fail_a_request, "failed the request")):
+            with self.subTest(how=how):
+                own = DesktopSession(dpi=240)
+                self.addCleanup(own.stop)
+                own.set_accessibility("IsEnabled", True)
+                program = Program(own.server)
+                self.addCleanup(program.kill)
+                socket = f"at-spi2-socket-{program.process.pid}"
+                # The bridge opens its socket when a client first asks for the program directly.
+                asks = ("import pyatspi\n"
+                        "while not any(a.name == 'arrays' and a.childCount for a in pyatspi.Registry.getDesktop(0)): pass")
+                subprocess.run([sys.executable, "-c", asks], env=own.env, check=True, timeout=30)
+                wait_until(lambda: socket in own.runtime_files(), what=f"the bridge's {socket}")
+                end(own, program)
+                self.assertEqual(program.wait(), 1)
+                self.assertIn(says, program.stderr)
+                self.assertNotIn(socket, own.runtime_files())
 
 
 if __name__ == "__main__":

@@ -30,6 +30,7 @@ class AtkDesktop final : public AccessibleDesktop {
 
   void MessageOpened(Fl_Window& message, const std::string& text, Fl_Widget& ok) override;
   void MessageClosed(Fl_Window& message) override;
+  void Ending() noexcept override { BridgeSocket::Remove(); }
 
  private:
   struct Message {

@@ -86,4 +86,8 @@ void Accessibility::MessageClosed(Fl_Window& message) {
   if (current_->desktop_) current_->desktop_->MessageClosed(message);
 }
 
+void Accessibility::Ending() noexcept {
+  if (current_ != nullptr && current_->desktop_) current_->desktop_->Ending();
+}
+
 }  // namespace platform

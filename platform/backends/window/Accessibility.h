@@ -29,6 +29,8 @@ class Accessibility {
   // Where messages come and go; nothing happens while accessibility is off.
   static void MessageOpened(Fl_Window& message, const std::string& text, Fl_Widget& ok);
   static void MessageClosed(Fl_Window& message);
+  // The program ends at once, without its exit handlers (see AccessibleDesktop::Ending).
+  static void Ending() noexcept;
 
  private:
   void Enable(const std::string& bus_address);

@@ -19,6 +19,9 @@ class AccessibleDesktop {
   virtual void MessageOpened(Fl_Window& message, const std::string& text, Fl_Widget& ok) = 0;
   // The message is dismissed and about to be destroyed.
   virtual void MessageClosed(Fl_Window& message) = 0;
+  // The program is about to end at once (_exit), with no exit handler run: what the
+  // accessibility stack keeps for the session goes now. Safe inside an Xlib error handler.
+  virtual void Ending() noexcept = 0;
 };
 
 // A message open when the module starts.

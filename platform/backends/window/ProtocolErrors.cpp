@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Accessibility.h"
+
 // Last: it defines min and max as macros. It gives the wire form of events and the list of the
 // extensions this connection uses, to name a failed extension request as Xlib does.
 #include <X11/Xlibint.h>
@@ -115,6 +117,7 @@ int ProtocolError(Display* display, XErrorEvent* error) {
                                                                                sizeof line - 1));
     static_cast<void>(ignored);
   }
+  Accessibility::Ending();
   ::_exit(1);
 }
 
