@@ -206,6 +206,25 @@ class Events(ScreenReaderClient):
         ]
         self.assert_heard_in_order(closed)
 
+    def test_a_client_that_starts_after_the_program_hears_which_window_is_active_and_what_has_the_focus(self):
+        self.start()
+        # A client of its own, whose listeners are announced after the program's start: it waits
+        # for the events, hearing nothing else from the program meanwhile.
+        listens = (
+            "import sys, pyatspi\n"
+            "from gi.repository import GLib\n"
+            "heard = set()\n"
+            "def event(e):\n"
+            "    if e.detail1 or e.type.startswith('window'): heard.add((e.type, e.source.name))\n"
+            "    if {('window:activate', 'Form1'), ('object:state-changed:focused', 'Button1')} <= heard:\n"
+            "        pyatspi.Registry.stop()\n"
+            "pyatspi.Registry.registerEventListener(event, 'window:activate', 'object:state-changed:focused')\n"
+            "GLib.timeout_add_seconds(20, lambda: sys.exit(f'heard only {heard}'))\n"
+            "pyatspi.Registry.start()\n")
+        result = subprocess.run([sys.executable, "-c", listens], env=session.env, capture_output=True, text=True,
+                                timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+
     def assert_heard_in_order(self, expected):
         def in_order():
             heard_now = [event[:3] for event in events if event[3] != 0 or event[0].startswith(("window", "object:ch"))]

@@ -4,10 +4,12 @@ utterance is written as it goes to speech.
 
 Orca writes that log through a buffer, which a plain file would hold back until it fills; the
 log is therefore a pseudo-terminal, which Python writes a line at a time, read as it comes."""
+import fcntl
 import os
 import re
 import signal
 import subprocess
+import tempfile
 import threading
 import tty
 import unittest
@@ -24,6 +26,35 @@ _RECORD = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - ", re.M)
 _SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'(\{.*\})?\s*$", re.S)
 
 
+class OrcaTurn:
+    """This user's one Orca, held from creation to release(): a lock on a file that every run of
+    the test shares, then the wait for any other Orca of the user to end."""
+
+    LOCK = os.path.join(tempfile.gettempdir(), f"arrays-orca-{os.getuid()}.lock")
+
+    def __init__(self, timeout=600):
+        self.file = open(self.LOCK, "a")
+        try:
+            wait_until(self._locked, timeout, "the other runs of the Orca test to end")
+            wait_until(lambda: subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                                              capture_output=True).returncode != 0,
+                       60, "another Orca of this user to end")
+        except BaseException:
+            self.release()
+            raise
+
+    def _locked(self):
+        try:
+            fcntl.flock(self.file, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return True
+        except BlockingIOError:
+            return False
+
+    def release(self):
+        if not self.file.closed:
+            self.file.close()  # which lets go of the lock
+
+
 class ScreenReader:
     """Orca, running in `session` until stop()."""
 
@@ -36,7 +67,7 @@ class ScreenReader:
         threading.Thread(target=self._read_log, daemon=True).start()
         preferences = os.path.join(session.env["HOME"], "orca")
         self.output = open(os.path.join(session.folder, "orca-output.txt"), "w")
-        self.process = subprocess.Popen(["orca", "--replace", "--debug-file", os.ttyname(self.log_writer),
+        self.process = subprocess.Popen(["orca", "--debug-file", os.ttyname(self.log_writer),
                                          "--user-prefs", preferences],
                                         env=session.env, stdin=subprocess.DEVNULL,
                                         stdout=self.output, stderr=subprocess.STDOUT)
@@ -115,6 +146,10 @@ class ScreenReader:
 class OrcaReads(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # Orca runs once a user: beside another it refuses to start, and asked to replace it, it
+        # kills it (every Orca of the user, whichever session it reads). The test's Orca waits for
+        # its turn instead, behind a lock that every run of this test takes on the machine.
+        cls.turn = OrcaTurn()
         cls.session = DesktopSession()
         # What a desktop does when its screen reader is turned on.
         try:
@@ -122,12 +157,14 @@ class OrcaReads(unittest.TestCase):
             cls.orca = ScreenReader(cls.session)
         except BaseException:
             cls.session.stop()
+            cls.turn.release()
             raise
 
     @classmethod
     def tearDownClass(cls):
         cls.orca.stop()
         cls.session.stop()
+        cls.turn.release()
 
     def start(self):
         since = len(self.orca.utterances())
@@ -145,11 +182,15 @@ class OrcaReads(unittest.TestCase):
                 since = self.orca.wait_said(f"{name} push button.", since=since)
 
     def test_every_message_as_it_opens_its_title_and_text(self):
-        for button, texts in (("Button1", [ONE_D] * 3), ("Button2", [TWO_D])):
-            with self.subTest(button=button):
+        # Worked from the keyboard, as a screen reader's user does. (After a mouse click Orca
+        # looks for the active window itself, and when the message is active by then, it takes
+        # it in without a word and speaks only its OK.)
+        for keys, texts in ((("space",), [ONE_D] * 3), (("Tab", "space"), [TWO_D])):
+            with self.subTest(keys=keys):
                 program, since = self.start()
                 since = self.orca.wait_said("Button1 push button.", since=since)
-                program.click(button)
+                self.session.server.point_at(program.main)  # without a window manager, the keyboard follows the pointer
+                self.session.server.key(*keys)
                 for text in texts:
                     window = program.wait_message()
                     since = self.orca.wait_said("alert arrays.", text, "OK push button.", since=since)

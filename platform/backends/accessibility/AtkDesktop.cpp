@@ -80,18 +80,24 @@ bool AtkDesktop::Start(const std::string& bus_address, std::string& why) {
   util->get_root = &AtkDesktop::Root;
   util->get_toolkit_name = &ToolkitName;
   util->get_toolkit_version = &ToolkitVersion;
+  // The connection the bridge will use, opened first so that this filter sees the registry's
+  // signals before the bridge's own filter takes them. It only notes them: the window and the
+  // focus are told again after the dispatch, once the bridge has taken in the new listener.
+  bus_ = atspi_get_a11y_bus();
+  if (bus_ == nullptr) {
+    why = "cannot connect to the accessibility bus " + bus_address;
+    return false;
+  }
+  dbus_connection_add_filter(bus_, &AtkDesktop::ListenerRegistered, this, nullptr);
   int argc = 0;
   char** argv = nullptr;
   if (atk_bridge_adaptor_init(&argc, &argv) != 0) {
+    dbus_connection_remove_filter(bus_, &AtkDesktop::ListenerRegistered, this);
     why = "the accessibility bridge did not start on the bus " + bus_address;
     return false;
   }
   started_ = true;
   socket_ = std::make_unique<BridgeSocket>();
-  bus_ = atspi_get_a11y_bus();
-  // After the bridge's own filter: when a client's listener is announced, the bridge knows it
-  // by the time this one runs, and events sent then reach that client.
-  if (bus_ != nullptr) dbus_connection_add_filter(bus_, &AtkDesktop::ListenerRegistered, this, nullptr);
   pump_ = std::make_unique<MainContextPump>([this] { Follow(); });
   main_frame_->EmitWindow("create");
   pump_->Pump();  // the bridge's registration goes out now, not at the next event
