@@ -105,4 +105,13 @@ Sample MeasureRun(const std::string& program, const std::string& display, xdrive
   return sample;
 }
 
+double LoadAverage() {
+  double load = -1;
+  if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(file, "%lf", &load) != 1) load = -1;
+    std::fclose(file);
+  }
+  return load;
+}
+
 }  // namespace bench

@@ -24,4 +24,8 @@ struct Sample {
 Sample MeasureRun(const std::string& program, const std::string& display, xdrive::XDriver& x, int later_clicks,
                   const std::vector<std::string>& environment = {}, bool idle = false);
 
+// The machine's load (runnable processes, averaged over a minute): other work on it moves the
+// figures.
+double LoadAverage();
+
 }  // namespace bench

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ProgramRun.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   variants.push_back({"session bus, accessibility off", argv[1], true, false});
   variants.push_back({"session bus, accessibility on", argv[1], true, true});
   try {
+    const double load_before = bench::LoadAverage();
     std::vector<std::vector<Sample>> samples(variants.size());
     {
       xdrive::XServerProcess server(kPixelsPerInch);
@@ -90,11 +92,12 @@ int main(int argc, char** argv) {
         }
     }
     SetAccessibility(bus_address, false);
+    const double load_after = bench::LoadAverage();
     std::printf("Xvfb at %d pixels per inch, no window manager; %d rounds, the variants in turn (the order turning "
                 "round by round); %d later clicks a run; idling: context switches of the program in the second "
                 "after its clicks. Median (quartiles) over the rounds; under it, the ratio to the first column's "
-                "median with a 95 %% interval.\n\n",
-                kPixelsPerInch, rounds, later_clicks);
+                "median with a 95 %% interval. Load average of the machine (%u cores): %.1f before, %.1f after.\n\n",
+                kPixelsPerInch, rounds, later_clicks, std::thread::hardware_concurrency(), load_before, load_after);
     std::printf("| figure |");
     for (const Variant& variant : variants) std::printf(" %s |", variant.name.c_str());
     std::printf("\n| --- |");

@@ -33,17 +33,6 @@ std::vector<double> Field(const std::vector<Sample>& samples, double Sample::*fi
 
 const char* Met(bool met) { return met ? "met" : "**not met**"; }
 
-// The machine's load (runnable processes, averaged over a minute): other work on it moves the
-// figures.
-double LoadAverage() {
-  double load = -1;
-  if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(file, "%lf", &load) != 1) load = -1;
-    std::fclose(file);
-  }
-  return load;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,7 +49,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const double load_before = LoadAverage();
+    const double load_before = bench::LoadAverage();
     std::vector<Sample> samples[3];
     {
       xdrive::XServerProcess server(kPixelsPerInch);
@@ -83,7 +72,7 @@ int main(int argc, char** argv) {
       }
     }
 
-    const double load_after = LoadAverage();
+    const double load_after = bench::LoadAverage();
     const auto& ours = samples[0];
     const auto& plain = samples[1];
     const auto& floor = samples[2];
