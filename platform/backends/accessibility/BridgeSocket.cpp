@@ -6,14 +6,17 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <vector>
+#include <iterator>
 
 namespace platform {
 namespace {
 
+// Plain arrays: the program's static objects may end after this library's (the backend that
+// owns a BridgeSocket is one), and these must still be there then.
 char socket_path[4096];  // filled in before any handler is installed
 XIOErrorHandler previous_io_error = nullptr;
-std::vector<int> caught;  // the signals whose handler is ours
+int caught[32];  // the signals whose handler is ours
+std::size_t caught_count = 0;
 
 [[noreturn]] void EndAsBy(int signal) noexcept {
   BridgeSocket::Remove();
@@ -40,10 +43,12 @@ BridgeSocket::BridgeSocket() {
   std::snprintf(socket_path, sizeof socket_path, "%s/at-spi2-socket-%d", g_get_user_runtime_dir(),
                 static_cast<int>(::getpid()));
   // Every signal whose default action ends the process, as the terminal backend lists them.
-  std::vector<int> signals = {SIGHUP, SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
-                              SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,
-                              SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSYS};
-  for (const int signal : signals) {
+  constexpr int kSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS, SIGFPE,
+                              SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ,
+                              SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS};
+  static_assert(std::size(kSignals) <= std::size(caught));
+  caught_count = 0;
+  for (const int signal : kSignals) {
     struct sigaction current{};
     // Only where nothing else handles it: a sanitizer's or a backend's handler stays.
     if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
@@ -53,7 +58,7 @@ BridgeSocket::BridgeSocket() {
     action.sa_handler = &EndAsBy;
     sigfillset(&action.sa_mask);
     ::sigaction(signal, &action, nullptr);
-    caught.push_back(signal);
+    caught[caught_count++] = signal;
   }
   previous_io_error = XSetIOErrorHandler(&DisplayLost);
 }
@@ -61,8 +66,8 @@ BridgeSocket::BridgeSocket() {
 BridgeSocket::~BridgeSocket() {
   struct sigaction action{};
   action.sa_handler = SIG_DFL;
-  for (const int signal : caught) ::sigaction(signal, &action, nullptr);
-  caught.clear();
+  for (std::size_t i = 0; i < caught_count; ++i) ::sigaction(caught[i], &action, nullptr);
+  caught_count = 0;
   XSetIOErrorHandler(previous_io_error);
 }
 
