@@ -182,6 +182,16 @@ class Focus(ScreenReaderClient):
                          f"the event that {focused} has the focus")
 
 
+    def test_the_window_is_active_while_it_has_the_keyboard(self):
+        program = self.start()
+        # The input focus given to the desktop (the root window), then back to the window, as a
+        # window manager does when another program is picked and then this one again.
+        for given, focused, active in ((program.main, "Button1", "Form1"), (session.server.root(), None, None),
+                                       (program.main, "Button1", "Form1")):
+            session.server.run("xdotool", "windowfocus", str(given))
+            self.assert_focus(focused, active)
+
+
 class Events(ScreenReaderClient):
     def test_a_message_is_announced_as_it_opens_and_closes(self):
         self.start()
