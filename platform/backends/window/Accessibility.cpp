@@ -1,7 +1,6 @@
 #include "Accessibility.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -76,7 +75,7 @@ void Accessibility::Enable(const std::string& bus_address) {
 
 void Accessibility::MessageOpened(Fl_Window& message, const std::string& text, Fl_Widget& ok) {
   if (current_ == nullptr || !current_->watch_) return;
-  current_->open_message_ = OpenMessage{&message, text, &ok};
+  current_->open_message_ = OpenMessage{&message, &text, &ok};
   if (current_->desktop_) current_->desktop_->MessageOpened(message, text, ok);
 }
 

@@ -24,10 +24,10 @@ class AccessibleDesktop {
   virtual void Ending() noexcept = 0;
 };
 
-// A message open when the module starts.
+// A message open when the module starts; its text is the message's own, alive while it is open.
 struct OpenMessage {
   Fl_Window* window;
-  std::string text;
+  const std::string* text;
   Fl_Widget* ok;
 };
 

@@ -166,7 +166,8 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& window
     new TextView(view_x, m.margin + std::max(0, (m.mark - text_h) / 2), text_w, text_h, std::move(lines),
                  m.text_size, m.line_height);
   }
-  auto* ok = ok_ = new Fl_Button((w_total - m.button_w) / 2, h_total - m.margin - m.button_h, m.button_w, m.button_h, "OK");
+  auto* ok = new Fl_Button((w_total - m.button_w) / 2, h_total - m.margin - m.button_h, m.button_w, m.button_h, "OK");
+  ok_ = ok;
   ok->labelsize(m.text_size);
   ok->clear_visible_focus();  // keys go to the dialog, which knows which of them may dismiss it
   ok->callback(&MessageDialog::Dismissed, this);
