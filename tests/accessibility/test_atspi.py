@@ -160,6 +160,9 @@ class Actions(ScreenReaderClient):
                     self.assertEqual((extents.x, extents.y, extents.width, extents.height),
                                      session.server.geometry(window))
                     self.assertEqual(program.read_message(window), text)  # what the client read is what shows
+                    # While a message is open, the main window's buttons press nothing, as clicks
+                    # do nothing there: were Button2 pressed, its message would come next, or last.
+                    self.buttons["Button2"].queryAction().doAction(0)
                     self.assertTrue(ok.queryAction().doAction(0))
                     wait_until(lambda: window not in program.messages(), what="the message to close after OK")
                 self.assert_focus("Button1", "Form1")  # the action pressed the button; the focus stayed

@@ -106,7 +106,7 @@ struct AccessibleObject::Vtable {
   static gint ActionCount(AtkAction* action) { return OwnerOf(action) != nullptr && OwnerOf(action)->action_ ? 1 : 0; }
   static gboolean DoAction(AtkAction* action, gint index) {
     AccessibleObject* owner = OwnerOf(action);
-    if (owner == nullptr || owner->widget_ == nullptr || !owner->action_ || index != 0) return FALSE;
+    if (owner == nullptr || !owner->CanAct() || index != 0) return FALSE;
     // The client's call is answered first: an action that opens a modal message would
     // otherwise keep it waiting until the message ends.
     Fl::remove_timeout(&AccessibleObject::RunAction, owner);
@@ -270,7 +270,9 @@ void AccessibleObject::EmitWindow(const char* signal) { g_signal_emit_by_name(at
 // event: hiding the window is itself a request whose answer, the unmap notice, ends the wait.
 void AccessibleObject::RunAction(void* self) {
   auto& object = *static_cast<AccessibleObject*>(self);
-  if (object.widget_ != nullptr && object.action_) object.action_();
+  if (object.CanAct()) object.action_();
 }
+
+bool AccessibleObject::CanAct() const { return widget_ != nullptr && action_ && (!can_act_ || can_act_()); }
 
 }  // namespace platform

@@ -34,9 +34,12 @@ class AccessibleObject {
   void RemoveChild(AccessibleObject& child);
   // The text a label reads, with its own line breaks.
   void SetText(std::string text) { text_ = std::move(text); }
-  // What the object's one action does. Run from the toolkit's loop after the client's call has
-  // been answered (see RunActions).
-  void SetAction(std::function<void()> action) { action_ = std::move(action); }
+  // What the object's one action does, and when it can (always, without `can_act`). Run from
+  // the toolkit's loop after the client's call has been answered.
+  void SetAction(std::function<void()> action, std::function<bool()> can_act = nullptr) {
+    action_ = std::move(action);
+    can_act_ = std::move(can_act);
+  }
   void SetFocused(bool focused);
   void SetActive(bool active);
   void SetModal(bool modal) { modal_ = modal; }
@@ -51,6 +54,8 @@ class AccessibleObject {
   struct Vtable;
   friend struct Vtable;
   static void RunAction(void* self);
+  // Whether the action would do what a click does now.
+  bool CanAct() const;
 
   AccessibleKind kind_;
   AtkObject* atk_;
@@ -59,6 +64,7 @@ class AccessibleObject {
   std::vector<AccessibleObject*> children_;
   std::string text_;
   std::function<void()> action_;
+  std::function<bool()> can_act_;
   bool focused_ = false;
   bool active_ = false;
   bool modal_ = false;

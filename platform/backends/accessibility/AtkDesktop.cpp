@@ -49,7 +49,8 @@ AtkDesktop::AtkDesktop(const std::string& application_name, Fl_Window& main_wind
     if (button == nullptr) continue;
     auto object = std::make_unique<AccessibleObject>(AccessibleKind::kButton, ATK_ROLE_PUSH_BUTTON,
                                                      button->label() != nullptr ? button->label() : "", button);
-    object->SetAction([button] { Press(button); });
+    // While a message is open, a click on the main window does nothing: nor does the action.
+    object->SetAction([button] { Press(button); }, [this] { return !message_; });
     main_frame_->AddChild(*object, false);
     buttons_.push_back(std::move(object));
   }
