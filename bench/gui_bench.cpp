@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "ProgramRun.h"
 #include "Statistics.h"
 #include "TerminalStart.h"
 #include "XDriver.h"
@@ -21,84 +21,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
+using bench::Sample;
 
 constexpr int kPixelsPerInch = 120;
-
-struct Sample {
-  double start_ms = 0;
-  double first_click_ms = 0;
-  double later_click_ms = 0;  // the median of this run's later clicks
-  double anonymous_mib = 0;   // RssAnon with the first message open
-  double proportional_mib = 0;  // Pss with the first message open
-  double peak_mib = 0;        // VmHWM at the end of the session
-};
-
-double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-Window Need(std::optional<Window> window, const std::string& what) {
-  if (!window) throw std::runtime_error("timed out waiting for " + what);
-  return *window;
-}
-
-// Dismisses the message `window` with Enter, the pointer over it, as a person would: once it
-// shows its text.
-void Dismiss(xdrive::XDriver& x, Window window, const std::string& program) {
-  if (!x.WaitPainted(window, 0, 0, 60, 40, 5s))
-    throw std::runtime_error("a message of " + program + " was never drawn");
-  x.MovePointer(window, 5, 5);
-  x.Key("Return");
-  if (!x.WaitForUnmap(window, 5s)) throw std::runtime_error("a message of " + program + " did not close");
-}
-
-// Presses and releases the mouse button over (left, top) of the main window; returns the
-// milliseconds from the release (a button acts when it is released) to the message mapped.
-double TimedClick(xdrive::XDriver& x, Window main, int left, int top, const std::string& program) {
-  x.MovePointer(main, left, top);
-  std::this_thread::sleep_for(20ms);
-  x.ButtonDown();
-  std::this_thread::sleep_for(5ms);
-  const auto released = Clock::now();
-  x.ButtonUp();
-  Need(x.WaitForMap("arrays", 10s), "a message of " + program);
-  return Milliseconds(x.LastMapTime() - released);
-}
-
-Sample Measure(const std::string& program, const std::string& display, xdrive::XDriver& x, int later_clicks) {
-  Sample sample;
-  x.SkipPastMaps();
-  const auto started = Clock::now();
-  xdrive::ChildProcess child({program}, display);
-  const Window main = Need(x.WaitForMap("Form1", 10s), "the main window of " + program);
-  if (!x.WaitPainted(main, 32, 16, 75, 25, 10s)) throw std::runtime_error("Button1 of " + program + " was never drawn");
-  sample.start_ms = Milliseconds(Clock::now() - started);
-
-  std::this_thread::sleep_for(200ms);  // a person looks before clicking
-  sample.first_click_ms = TimedClick(x, main, 69, 28, program);
-  std::this_thread::sleep_for(100ms);
-  sample.anonymous_mib = static_cast<double>(child.AnonymousResidentKiB()) / 1024;
-  sample.proportional_mib = static_cast<double>(child.ProportionalKiB()) / 1024;
-  Window message = Need(x.AnyMapped("arrays"), "the first message of " + program);
-  Dismiss(x, message, program);
-  for (int i = 0; i < 2; ++i) Dismiss(x, Need(x.WaitForMap("arrays", 10s), "a message of " + program), program);
-
-  // Later clicks, of each button in turn, every message dismissed.
-  std::vector<double> later;
-  for (int i = 0; i < later_clicks; ++i) {
-    const bool first_button = i % 2 == 0;
-    std::this_thread::sleep_for(20ms);
-    later.push_back(TimedClick(x, main, first_button ? 69 : 157, 28, program));
-    Dismiss(x, Need(x.AnyMapped("arrays"), "the message of " + program), program);
-    if (first_button)
-      for (int m = 0; m < 2; ++m) Dismiss(x, Need(x.WaitForMap("arrays", 10s), "a message of " + program), program);
-  }
-  sample.later_click_ms = later.empty() ? 0 : bench::Median(later);
-  sample.peak_mib = static_cast<double>(child.PeakResidentKiB()) / 1024;
-  x.Close(main);
-  if (!child.Wait(10s)) throw std::runtime_error(program + " did not end when its window was closed");
-  return sample;
-}
 
 std::vector<double> Field(const std::vector<Sample>& samples, double Sample::*field) {
   std::vector<double> values;
@@ -107,17 +32,6 @@ std::vector<double> Field(const std::vector<Sample>& samples, double Sample::*fi
 }
 
 const char* Met(bool met) { return met ? "met" : "**not met**"; }
-
-// The machine's load (runnable processes, averaged over a minute): other work on it moves the
-// figures.
-double LoadAverage() {
-  double load = -1;
-  if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(file, "%lf", &load) != 1) load = -1;
-    std::fclose(file);
-  }
-  return load;
-}
 
 }  // namespace
 
@@ -135,7 +49,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const double load_before = LoadAverage();
+    const double load_before = bench::LoadAverage();
     std::vector<Sample> samples[3];
     {
       xdrive::XServerProcess server(kPixelsPerInch);
@@ -143,7 +57,7 @@ int main(int argc, char** argv) {
       for (int round = 0; round < rounds; ++round)
         for (int turn = 0; turn < 3; ++turn) {
           const int which = (round + turn) % 3;
-          samples[which].push_back(Measure(programs[which], server.Display(), x, later_clicks));
+          samples[which].push_back(bench::MeasureRun(programs[which], server.Display(), x, later_clicks));
         }
     }
     std::vector<double> terminal_ours, terminal_plain;
@@ -158,7 +72,7 @@ int main(int argc, char** argv) {
       }
     }
 
-    const double load_after = LoadAverage();
+    const double load_after = bench::LoadAverage();
     const auto& ours = samples[0];
     const auto& plain = samples[1];
     const auto& floor = samples[2];

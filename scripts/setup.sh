@@ -15,6 +15,7 @@ run_packages=(
   cmake ninja-build g++ pkg-config dpkg-dev
   libfltk1.3-dev libx11-dev libxi-dev libxft-dev libfontconfig-dev libncurses-dev
   fonts-dejavu-core
+  libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev libdbus-1-dev
 )
 # The cross build also makes its own GoogleTest from Debian's sources, and the host tools it
 # needs (icon encoders, the X test driver) with the host compiler.
@@ -27,6 +28,7 @@ tests_packages=(
   "${windows_packages[@]}" libbenchmark-dev
   locales desktop-file-utils
   xvfb xdotool xclip x11-utils twm xfonts-base imagemagick tmux valgrind strace g++-multilib
+  dbus at-spi2-core python3-pyatspi orca speech-dispatcher
 )
 # The locales the keyboard tests run the program in, besides C and C.UTF-8 (always there).
 tests_locales=(en_US.UTF-8 de_DE.UTF-8 ru_RU.UTF-8 ja_JP.UTF-8 de_DE.ISO-8859-1)

@@ -13,6 +13,8 @@ from harness.x11 import Program, XServer
 
 EXPECTED_FILES = sorted([
     "bin/arrays",
+    f"{BACKENDS}/arrays-accessibility-watch.so",
+    f"{BACKENDS}/arrays-accessibility.so",
     f"{BACKENDS}/arrays-terminal.so",
     f"{BACKENDS}/arrays-window.so",
     "share/applications/arrays.desktop",

@@ -500,6 +500,13 @@ void TerminalBackend::Draw() {
   erase();
   DrawMain();
   for (Message* message : messages_) DrawMessage(*message);
+  // The cursor (hidden) stays where the focus is: at the start of the open message's text, or
+  // on the focused button's caption. A terminal screen reader reads around the cursor.
+  if (!messages_.empty()) {
+    move(messages_.back()->text_row, messages_.back()->text_column);
+  } else if (has_window_) {
+    move(focus_row_, focus_column_);
+  }
   refresh();
   screen_taken = 1;  // the screen is up again, also after LeaveScreen
 }
@@ -524,6 +531,10 @@ void TerminalBackend::DrawMain() {
     label.append(static_cast<std::size_t>(padding / 2 - 1), ' ').append(button.caption);
     label.append(static_cast<std::size_t>(padding - padding / 2 - 1), ' ').append(focused ? "<]" : " ]");
     Put(box.row, box.column, label, focused ? (colour_ ? COLOR_PAIR(kFocusPair) : A_REVERSE) : A_NORMAL);
+    if (i == focus_) {
+      focus_row_ = std::clamp(box.row, 0, std::max(0, LINES - 1));
+      focus_column_ = std::clamp(box.column + 1 + padding / 2, 0, std::max(0, COLS - 1));
+    }
   }
   if (LINES < frame.rows || COLS < frame.columns)
     Put(LINES - 1, 0,
@@ -593,6 +604,8 @@ void TerminalBackend::DrawMessage(Message& message) {
   }
   const int first_text_row = box.row + top_rows + (blanks ? 1 : 0);
   const int text_column = box.column + side + mark;
+  message.text_row = std::clamp(first_text_row, 0, std::max(0, LINES - 1));
+  message.text_column = std::clamp(text_column, 0, std::max(0, COLS - 1));
   if (message.error && mark > 0)
     Put(first_text_row, box.column + side, "(X)", colour_ ? COLOR_PAIR(kErrorPair) | A_BOLD : A_BOLD);
   for (int i = 0; i < message.visible; ++i)

@@ -37,6 +37,7 @@ class TerminalBackend final : public Backend {
     int scroll = 0;
     int visible = 0;  // text lines that had room when drawn
     Box box{}, ok{};
+    int text_row = 0, text_column = 0;  // where its text starts on the screen
     bool dismissed = false;
   };
 
@@ -66,6 +67,7 @@ class TerminalBackend final : public Backend {
   WindowLayout layout_{};
   std::vector<Box> buttons_;  // where each button of layout_ was last drawn
   Box close_mark_{};
+  int focus_row_ = 0, focus_column_ = 0;  // the focused button's caption on the screen
   std::size_t focus_ = 0;
   bool quit_ = false;
   bool colour_ = false;

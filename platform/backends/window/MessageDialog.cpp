@@ -19,6 +19,7 @@
 #error "MessageDialog.cpp was written for FLTK 1.3: re-check that Fl_Window::show maps a new window with XMapWindow or XMapRaised, then the version here"
 #endif
 
+#include "Accessibility.h"
 #include "DisplayConnection.h"
 #include "platform/seam/TextLayout.h"
 
@@ -249,6 +250,7 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& window
                  m.text_size, m.line_height);
   }
   auto* ok = new Fl_Button((w_total - m.button_w) / 2, h_total - m.margin - m.button_h, m.button_w, m.button_h, "OK");
+  ok_ = ok;
   ok->labelsize(m.text_size);
   ok->clear_visible_focus();  // keys go to the dialog, which knows which of them may dismiss it
   ok->callback(&MessageDialog::Dismissed, this);
@@ -330,8 +332,10 @@ void MessageDialog::Run() {
     if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) held_keys_.push_back(key);
   }
   take_focus();
+  Accessibility::MessageOpened(*this, text_, *ok_);
   while (!dismissed_ && shown()) Fl::wait();
   hide();
+  Accessibility::MessageClosed(*this);
   if (had_focus != nullptr && had_focus->window() != nullptr && had_focus->window()->shown()) had_focus->take_focus();
 }
 

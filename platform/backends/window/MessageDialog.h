@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class Fl_Button;
 class Fl_Window;
 
 namespace platform {
@@ -44,6 +45,7 @@ class MessageDialog : public Fl_Double_Window {
   std::string title_;
   std::string window_class_;
   std::string text_;
+  Fl_Button* ok_ = nullptr;  // a child, owned by the window
   bool dismissed_ = false;
   bool exposed_ = false;            // viewable, and so able to have the input focus
   bool set_focus_ = false;          // the message set the input focus on itself

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Accessibility.h"
 #include "StandardError.h"
 
 // Last: it defines min and max as macros. It gives the wire form of events and the list of the
@@ -139,6 +140,7 @@ int ProtocolError(Display* display, XErrorEvent* error) {
                                                                                sizeof line - 1));
     static_cast<void>(ignored);
   }
+  Accessibility::Ending();
   ::_exit(1);
 }
 

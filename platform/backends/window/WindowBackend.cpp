@@ -22,6 +22,7 @@
 #include <optional>
 #include <string_view>
 
+#include "Accessibility.h"
 #include "DisplayConnection.h"
 #include "MainWindow.h"
 #include "MessageDialog.h"
@@ -233,6 +234,7 @@ WindowBackend::WindowBackend(const ApplicationIdentity& identity)
 
 WindowBackend::~WindowBackend() {
   EndStartDeadline();  // a backend that never showed its window
+  accessibility_.reset();
   window_.reset();
   Fl_Window::default_icon(nullptr);
 }
@@ -252,7 +254,11 @@ void WindowBackend::OpenWindow(const WindowLayout& layout) {
   // What the first message would do on the first click is done while the user looks at the
   // painted window: the click then costs what every later click costs.
   MessageDialog::UseTextSize(layout.font_pixels, pixels_per_inch_);
-  window_ = std::make_unique<MainWindow>(layout, window_class_, [this] { MessageDialog::Prepare(pixels_per_inch_); });
+  window_ = std::make_unique<MainWindow>(layout, window_class_, [this] {
+    MessageDialog::Prepare(pixels_per_inch_);
+    accessibility_->Start();
+  });
+  accessibility_ = std::make_unique<Accessibility>(title_, *window_);
   window_->show();
   // Answered: the server is alive and has the window. The start's deadline ends here.
   XSync(fl_display, False);

@@ -9,6 +9,7 @@ class Fl_RGB_Image;
 
 namespace platform {
 
+class Accessibility;
 class MainWindow;
 
 // The backend on FLTK over X11.
@@ -30,6 +31,7 @@ class WindowBackend final : public Backend {
   std::string title_;
   std::string window_class_;
   std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<Accessibility> accessibility_;  // for the main window, once it is open
   std::vector<unsigned char> icon_pixels_;  // RGBA bytes that icon_ shows
   std::unique_ptr<Fl_RGB_Image> icon_;
   int pixels_per_inch_ = 0;

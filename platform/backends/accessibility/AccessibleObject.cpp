@@ -1,0 +1,278 @@
+#include "AccessibleObject.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Widget.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <array>
+
+namespace platform {
+namespace {
+
+// The instance of every type here: an AtkObject and the object it speaks for (null once that
+// is destroyed).
+struct Instance {
+  AtkObject parent;
+  AccessibleObject* owner;
+};
+struct InstanceClass {
+  AtkObjectClass parent;
+};
+
+std::array<GType, 4> types{};
+
+AccessibleObject* OwnerOf(gpointer instance) { return reinterpret_cast<Instance*>(instance)->owner; }
+
+// Where a widget is, on the screen or in its top-level window: the window's place is asked of
+// the X server, so it is where the server has it whatever a window manager did with it.
+void Origin(Fl_Widget& widget, AtkCoordType coordinates, int& x, int& y) {
+  Fl_Window* const top = widget.top_window();
+  const bool is_top = top == &widget;
+  x = is_top ? 0 : widget.x();
+  y = is_top ? 0 : widget.y();
+  const bool on_screen = coordinates == ATK_XY_SCREEN || (coordinates == ATK_XY_PARENT && is_top);
+  if (!on_screen || top == nullptr) return;
+  int top_x = top->x(), top_y = top->y();
+  if (top->shown() && fl_xid(top) != 0) {
+    Window child = 0;
+    XTranslateCoordinates(fl_display, fl_xid(top), RootWindow(fl_display, fl_screen), 0, 0, &top_x, &top_y, &child);
+  }
+  x += top_x;
+  y += top_y;
+}
+
+}  // namespace
+
+// The functions ATK calls, reading the owner's facts.
+struct AccessibleObject::Vtable {
+  static gint ChildCount(AtkObject* object) {
+    const AccessibleObject* owner = OwnerOf(object);
+    return owner != nullptr ? static_cast<gint>(owner->children_.size()) : 0;
+  }
+  static AtkObject* RefChild(AtkObject* object, gint index) {
+    const AccessibleObject* owner = OwnerOf(object);
+    if (owner == nullptr || index < 0 || static_cast<std::size_t>(index) >= owner->children_.size()) return nullptr;
+    return ATK_OBJECT(g_object_ref(owner->children_[static_cast<std::size_t>(index)]->atk_));
+  }
+  static gint IndexInParent(AtkObject* object) {
+    const AccessibleObject* owner = OwnerOf(object);
+    if (owner == nullptr || owner->parent_ == nullptr) return -1;
+    const auto& siblings = owner->parent_->children_;
+    const auto found = std::find(siblings.begin(), siblings.end(), owner);
+    return found == siblings.end() ? -1 : static_cast<gint>(found - siblings.begin());
+  }
+  static AtkStateSet* States(AtkObject* object) {
+    AtkStateSet* const states = atk_state_set_new();
+    const AccessibleObject* owner = OwnerOf(object);
+    if (owner == nullptr || (owner->kind_ != AccessibleKind::kApplication && owner->widget_ == nullptr)) {
+      atk_state_set_add_state(states, ATK_STATE_DEFUNCT);
+      return states;
+    }
+    atk_state_set_add_state(states, ATK_STATE_ENABLED);
+    atk_state_set_add_state(states, ATK_STATE_SENSITIVE);
+    if (owner->widget_ == nullptr || owner->widget_->visible_r()) {
+      atk_state_set_add_state(states, ATK_STATE_VISIBLE);
+      atk_state_set_add_state(states, ATK_STATE_SHOWING);
+    }
+    switch (owner->kind_) {
+      case AccessibleKind::kWindow:
+        if (owner->active_) atk_state_set_add_state(states, ATK_STATE_ACTIVE);
+        if (owner->modal_) atk_state_set_add_state(states, ATK_STATE_MODAL);
+        break;
+      case AccessibleKind::kButton:
+        atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
+        if (owner->focused_) atk_state_set_add_state(states, ATK_STATE_FOCUSED);
+        break;
+      case AccessibleKind::kLabel:
+        atk_state_set_add_state(states, ATK_STATE_MULTI_LINE);
+        break;
+      case AccessibleKind::kApplication:
+        break;
+    }
+    return states;
+  }
+
+  static void Extents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType coordinates) {
+    *x = *y = *width = *height = -1;
+    const AccessibleObject* owner = OwnerOf(component);
+    if (owner == nullptr || owner->widget_ == nullptr) return;
+    Origin(*owner->widget_, coordinates, *x, *y);
+    *width = owner->widget_->w();
+    *height = owner->widget_->h();
+  }
+
+  static gint ActionCount(AtkAction* action) { return OwnerOf(action) != nullptr && OwnerOf(action)->action_ ? 1 : 0; }
+  static gboolean DoAction(AtkAction* action, gint index) {
+    AccessibleObject* owner = OwnerOf(action);
+    if (owner == nullptr || !owner->CanAct() || index != 0) return FALSE;
+    // The client's call is answered first: an action that opens a modal message would
+    // otherwise keep it waiting until the message ends.
+    Fl::remove_timeout(&AccessibleObject::RunAction, owner);
+    Fl::add_timeout(0.0, &AccessibleObject::RunAction, owner);
+    return TRUE;
+  }
+  static const gchar* ActionName(AtkAction* action, gint index) { return ActionCount(action) > index ? "click" : nullptr; }
+  static const gchar* ActionNothing(AtkAction*, gint) { return ""; }
+
+  // The text counts characters, not bytes.
+  static gchar* Text(AtkText* text, gint start, gint end) {
+    const AccessibleObject* owner = OwnerOf(text);
+    if (owner == nullptr) return g_strdup("");
+    const glong count = g_utf8_strlen(owner->text_.c_str(), -1);
+    if (end < 0 || end > count) end = static_cast<gint>(count);
+    start = std::clamp<gint>(start, 0, end);
+    return g_utf8_substring(owner->text_.c_str(), start, end);
+  }
+  static gint CharacterCount(AtkText* text) {
+    const AccessibleObject* owner = OwnerOf(text);
+    return owner != nullptr ? static_cast<gint>(g_utf8_strlen(owner->text_.c_str(), -1)) : 0;
+  }
+  static gunichar CharacterAt(AtkText* text, gint offset) {
+    const AccessibleObject* owner = OwnerOf(text);
+    if (owner == nullptr || offset < 0 || offset >= CharacterCount(text)) return 0;
+    return g_utf8_get_char(g_utf8_offset_to_pointer(owner->text_.c_str(), offset));
+  }
+  static gint Caret(AtkText*) { return 0; }
+  // A piece of the text around `offset`: the character, or the line it is on (words, sentences
+  // and paragraphs are read as lines: a message's lines are short).
+  static gchar* StringAt(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end) {
+    const AccessibleObject* owner = OwnerOf(text);
+    const gint count = CharacterCount(text);
+    *start = *end = std::clamp<gint>(offset, 0, count);
+    if (owner == nullptr || count == 0) return g_strdup("");
+    if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
+      if (*start < count) *end = *start + 1;
+      return Text(text, *start, *end);
+    }
+    const gint at = std::min(*start, count - 1);
+    gint first = at, last = at;
+    while (first > 0 && CharacterAt(text, first - 1) != '\n') --first;
+    while (last < count && CharacterAt(text, last) != '\n') ++last;
+    if (last < count) ++last;  // the line with its break
+    *start = first;
+    *end = last;
+    return Text(text, first, last);
+  }
+  static gint SelectionCount(AtkText*) { return 0; }
+
+  static void ClassInit(gpointer type_class, gpointer) {
+    auto* const object_class = ATK_OBJECT_CLASS(type_class);
+    object_class->get_n_children = &ChildCount;
+    object_class->ref_child = &RefChild;
+    object_class->get_index_in_parent = &IndexInParent;
+    object_class->ref_state_set = &States;
+  }
+  static void ComponentInit(gpointer interface, gpointer) {
+    static_cast<AtkComponentIface*>(interface)->get_extents = &Extents;
+  }
+  static void ActionInit(gpointer interface, gpointer) {
+    auto* const action = static_cast<AtkActionIface*>(interface);
+    action->do_action = &DoAction;
+    action->get_n_actions = &ActionCount;
+    action->get_name = &ActionName;
+    action->get_localized_name = &ActionName;
+    action->get_description = &ActionNothing;
+    action->get_keybinding = &ActionNothing;
+  }
+  static void TextInit(gpointer interface, gpointer) {
+    auto* const text = static_cast<AtkTextIface*>(interface);
+    text->get_text = &Text;
+    text->get_character_count = &CharacterCount;
+    text->get_character_at_offset = &CharacterAt;
+    text->get_caret_offset = &Caret;
+    text->get_string_at_offset = &StringAt;
+    text->get_n_selections = &SelectionCount;
+  }
+  static void WindowInit(gpointer, gpointer) {}  // the window interface is its signals alone
+};
+
+void AccessibleObject::RegisterTypes() {
+  if (types[0] != 0) return;
+  GTypeInfo info{};
+  info.class_size = sizeof(InstanceClass);
+  info.class_init = &Vtable::ClassInit;
+  info.instance_size = sizeof(Instance);
+  const GInterfaceInfo component{&Vtable::ComponentInit, nullptr, nullptr};
+  const GInterfaceInfo action{&Vtable::ActionInit, nullptr, nullptr};
+  const GInterfaceInfo text{&Vtable::TextInit, nullptr, nullptr};
+  const GInterfaceInfo window{&Vtable::WindowInit, nullptr, nullptr};
+  const char* const names[] = {"ArraysApplication", "ArraysWindow", "ArraysButton", "ArraysLabel"};
+  for (std::size_t i = 0; i < types.size(); ++i) types[i] = g_type_register_static(ATK_TYPE_OBJECT, names[i], &info, {});
+  const auto kind = [](AccessibleKind k) { return types[static_cast<std::size_t>(k)]; };
+  g_type_add_interface_static(kind(AccessibleKind::kWindow), ATK_TYPE_COMPONENT, &component);
+  g_type_add_interface_static(kind(AccessibleKind::kWindow), ATK_TYPE_WINDOW, &window);
+  g_type_add_interface_static(kind(AccessibleKind::kButton), ATK_TYPE_COMPONENT, &component);
+  g_type_add_interface_static(kind(AccessibleKind::kButton), ATK_TYPE_ACTION, &action);
+  g_type_add_interface_static(kind(AccessibleKind::kLabel), ATK_TYPE_COMPONENT, &component);
+  g_type_add_interface_static(kind(AccessibleKind::kLabel), ATK_TYPE_TEXT, &text);
+}
+
+AccessibleObject::AccessibleObject(AccessibleKind kind, AtkRole role, const std::string& name, Fl_Widget* widget)
+    : kind_(kind),
+      atk_(ATK_OBJECT(g_object_new(types[static_cast<std::size_t>(kind)], nullptr))),
+      widget_(widget) {
+  reinterpret_cast<Instance*>(atk_)->owner = this;
+  atk_object_set_role(atk_, role);
+  atk_object_set_name(atk_, name.c_str());
+}
+
+AccessibleObject::~AccessibleObject() {
+  Fl::remove_timeout(&AccessibleObject::RunAction, this);
+  for (AccessibleObject* child : children_) child->parent_ = nullptr;
+  if (parent_ != nullptr) std::erase(parent_->children_, this);
+  reinterpret_cast<Instance*>(atk_)->owner = nullptr;
+  g_object_unref(atk_);  // a client's reference may keep it, defunct
+}
+
+void AccessibleObject::AddChild(AccessibleObject& child, bool announce) {
+  child.parent_ = this;
+  children_.push_back(&child);
+  atk_object_set_parent(child.atk_, atk_);
+  if (announce)
+    g_signal_emit_by_name(atk_, "children-changed::add", static_cast<guint>(children_.size() - 1), child.atk_);
+}
+
+void AccessibleObject::RemoveChild(AccessibleObject& child) {
+  const auto found = std::find(children_.begin(), children_.end(), &child);
+  if (found == children_.end()) return;
+  const auto index = static_cast<guint>(found - children_.begin());
+  children_.erase(found);
+  child.parent_ = nullptr;
+  g_signal_emit_by_name(atk_, "children-changed::remove", index, child.atk_);
+}
+
+void AccessibleObject::SetFocused(bool focused) {
+  if (focused_ == focused) return;
+  focused_ = focused;
+  atk_object_notify_state_change(atk_, ATK_STATE_FOCUSED, focused);
+}
+
+void AccessibleObject::SetActive(bool active) {
+  if (active_ == active) return;
+  active_ = active;
+  atk_object_notify_state_change(atk_, ATK_STATE_ACTIVE, active);
+}
+
+void AccessibleObject::Retire() {
+  Fl::remove_timeout(&AccessibleObject::RunAction, this);
+  for (AccessibleObject* child : children_) child->Retire();
+  // Clients that ask from now on hear "defunct"; nothing is announced, so that the events that
+  // said it went can still be read with its role and name.
+  widget_ = nullptr;
+}
+
+void AccessibleObject::EmitWindow(const char* signal) { g_signal_emit_by_name(atk_, signal); }
+
+// Run from a timeout, at the start of a turn of the toolkit's loop. An action that ends a modal
+// loop (OK hides its message) sets no flag that the loop would only look at after its next
+// event: hiding the window is itself a request whose answer, the unmap notice, ends the wait.
+void AccessibleObject::RunAction(void* self) {
+  auto& object = *static_cast<AccessibleObject*>(self);
+  if (object.CanAct()) object.action_();
+}
+
+bool AccessibleObject::CanAct() const { return widget_ != nullptr && action_ && (!can_act_ || can_act_()); }
+
+}  // namespace platform

@@ -1,0 +1,239 @@
+#include "AtkDesktop.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Window.H>
+#include <atk-bridge.h>
+#include <atspi/atspi.h>
+
+#include <cstdlib>
+#include <utility>
+
+namespace platform {
+namespace {
+
+AccessibleKind Registered(AccessibleKind kind) {
+  AccessibleObject::RegisterTypes();
+  return kind;
+}
+
+const gchar* ToolkitName() { return "FLTK"; }
+const gchar* ToolkitVersion() { return "1.3"; }
+
+// What shows a message's text: the scrolling group that holds it, or the largest widget that is
+// not the OK button (the stop mark beside it is smaller).
+Fl_Widget* TextWidget(Fl_Window& message, const Fl_Widget& ok) {
+  Fl_Widget* text = nullptr;
+  for (int i = 0; i < message.children(); ++i) {
+    Fl_Widget* const child = message.child(i);
+    if (child == &ok) continue;
+    if (text == nullptr || child->w() * child->h() > text->w() * text->h()) text = child;
+  }
+  return text != nullptr ? text : &message;
+}
+
+void Press(Fl_Widget* button) { button->do_callback(); }
+
+}  // namespace
+
+AtkDesktop* AtkDesktop::current_ = nullptr;
+
+AtkDesktop::AtkDesktop(const std::string& application_name, Fl_Window& main_window)
+    : main_window_(main_window),
+      application_(Registered(AccessibleKind::kApplication), ATK_ROLE_APPLICATION, application_name, nullptr),
+      main_frame_(std::make_unique<AccessibleObject>(AccessibleKind::kWindow, ATK_ROLE_FRAME,
+                                                     main_window.label() != nullptr ? main_window.label() : "",
+                                                     &main_window)) {
+  for (int i = 0; i < main_window.children(); ++i) {
+    auto* const button = dynamic_cast<Fl_Button*>(main_window.child(i));
+    if (button == nullptr) continue;
+    auto object = std::make_unique<AccessibleObject>(AccessibleKind::kButton, ATK_ROLE_PUSH_BUTTON,
+                                                     button->label() != nullptr ? button->label() : "", button);
+    // While a message is open, a click on the main window does nothing: nor does the action.
+    object->SetAction([button] { Press(button); }, [this] { return !message_; });
+    main_frame_->AddChild(*object, false);
+    buttons_.push_back(std::move(object));
+  }
+  application_.AddChild(*main_frame_, false);
+  current_ = this;
+}
+
+AtkDesktop::~AtkDesktop() {
+  if (started_) {
+    MainWindowClosed();
+    pump_->Pump();  // the last events go out
+    dbus_connection_remove_filter(bus_, &AtkDesktop::ListenerRegistered, this);
+    pump_.reset();
+    atk_bridge_adaptor_cleanup();
+    BridgeSocket::Remove();
+    socket_.reset();
+  }
+  if (current_ == this) current_ = nullptr;
+}
+
+AtkObject* AtkDesktop::Root() { return current_ != nullptr ? current_->application_.Atk() : nullptr; }
+
+bool AtkDesktop::Start(const std::string& bus_address, std::string& why) {
+  // The bridge takes the accessibility bus from here. Otherwise it would look it up on the X
+  // display through a connection of its own, which the display's answer deadline does not cover.
+  ::setenv("AT_SPI_BUS_ADDRESS", bus_address.c_str(), 1);
+  auto* const util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));  // kept for the run
+  util->get_root = &AtkDesktop::Root;
+  util->get_toolkit_name = &ToolkitName;
+  util->get_toolkit_version = &ToolkitVersion;
+  // The connection the bridge will use, opened first so that this filter sees the registry's
+  // signals before the bridge's own filter takes them. It only notes them: the window and the
+  // focus are told again after the dispatch, once the bridge has taken in the new listener.
+  bus_ = atspi_get_a11y_bus();
+  if (bus_ == nullptr) {
+    why = "cannot connect to the accessibility bus " + bus_address;
+    return false;
+  }
+  dbus_connection_add_filter(bus_, &AtkDesktop::ListenerRegistered, this, nullptr);
+  int argc = 0;
+  char** argv = nullptr;
+  if (atk_bridge_adaptor_init(&argc, &argv) != 0) {
+    dbus_connection_remove_filter(bus_, &AtkDesktop::ListenerRegistered, this);
+    why = "the accessibility bridge did not start on the bus " + bus_address;
+    return false;
+  }
+  started_ = true;
+  socket_ = std::make_unique<BridgeSocket>();
+  pump_ = std::make_unique<MainContextPump>([this] { Follow(); });
+  main_frame_->EmitWindow("create");
+  pump_->Pump();  // the bridge's registration goes out now, not at the next event
+  // The bridge drops events until it has registered the program and heard which events clients
+  // listen to: the registry's answers to its two calls. Answers on one connection come in the
+  // order of the calls, so once two calls of ours made after its first have been answered in
+  // turn, the bridge knows its listeners, and the window and focus are told again.
+  AskRegistry(2);
+  return true;
+}
+
+void AtkDesktop::AskRegistry(int rounds) {
+  registry_rounds_ = rounds;
+  DBusMessage* const call = dbus_message_new_method_call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                                         "org.a11y.atspi.Registry", "GetRegisteredEvents");
+  DBusPendingCall* pending = nullptr;
+  if (call != nullptr && bus_ != nullptr && dbus_connection_send_with_reply(bus_, call, &pending, -1) &&
+      pending != nullptr) {
+    dbus_pending_call_set_notify(pending, &AtkDesktop::RegistryAnswered, this, nullptr);
+  } else {
+    announce_again_ = true;
+  }
+  if (call != nullptr) dbus_message_unref(call);
+}
+
+void AtkDesktop::RegistryAnswered(DBusPendingCall* call, void* self) {
+  dbus_pending_call_unref(call);
+  auto& desktop = *static_cast<AtkDesktop*>(self);
+  if (desktop.registry_rounds_ > 1) {
+    desktop.AskRegistry(desktop.registry_rounds_ - 1);
+  } else {
+    desktop.announce_again_ = true;
+  }
+}
+
+DBusHandlerResult AtkDesktop::ListenerRegistered(DBusConnection*, DBusMessage* message, void* self) {
+  // A client that started after the program missed the events that said which window is active
+  // and what has the focus: they are told again.
+  if (dbus_message_is_signal(message, "org.a11y.atspi.Registry", "EventListenerRegistered"))
+    static_cast<AtkDesktop*>(self)->announce_again_ = true;
+  return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+}
+
+void AtkDesktop::MessageOpened(Fl_Window& message, const std::string& text, Fl_Widget& ok) {
+  if (!started_) return;
+  auto opened = std::make_unique<Message>();
+  opened->window = &message;
+  opened->frame = std::make_unique<AccessibleObject>(AccessibleKind::kWindow, ATK_ROLE_ALERT,
+                                                     message.label() != nullptr ? message.label() : "", &message);
+  opened->frame->SetModal(true);
+  opened->label = std::make_unique<AccessibleObject>(AccessibleKind::kLabel, ATK_ROLE_LABEL, text,
+                                                     TextWidget(message, ok));
+  opened->label->SetText(text);
+  opened->ok = std::make_unique<AccessibleObject>(AccessibleKind::kButton, ATK_ROLE_PUSH_BUTTON,
+                                                  ok.label() != nullptr ? ok.label() : "", &ok);
+  opened->ok->SetAction([button = &ok] { Press(button); });
+  opened->frame->AddChild(*opened->label, false);
+  opened->frame->AddChild(*opened->ok, false);
+  application_.AddChild(*opened->frame, true);
+  opened->frame->EmitWindow("create");
+  message_ = std::move(opened);
+}
+
+void AtkDesktop::MessageClosed(Fl_Window& message) {
+  if (!started_ || !message_ || message_->window != &message) return;
+  if (focused_ == message_->ok.get()) {
+    focused_->SetFocused(false);
+    focused_ = nullptr;
+  }
+  if (active_ == message_->frame.get()) {
+    active_->SetActive(false);
+    active_->EmitWindow("deactivate");
+    active_ = nullptr;
+  }
+  message_->frame->EmitWindow("destroy");
+  application_.RemoveChild(*message_->frame);
+  message_->frame->Retire();
+  closed_message_ = std::move(message_);
+}
+
+void AtkDesktop::MainWindowClosed() {
+  if (main_frame_->Widget() == nullptr) return;
+  if (focused_ != nullptr && focused_ != (message_ ? message_->ok.get() : nullptr)) {
+    focused_->SetFocused(false);
+    focused_ = nullptr;
+  }
+  if (active_ == main_frame_.get()) {
+    active_->SetActive(false);
+    active_->EmitWindow("deactivate");
+    active_ = nullptr;
+  }
+  main_frame_->EmitWindow("destroy");
+  application_.RemoveChild(*main_frame_);
+  main_frame_->Retire();
+}
+
+void AtkDesktop::Follow() {
+  if (main_frame_->Widget() != nullptr && !main_window_.shown()) MainWindowClosed();
+  AccessibleObject* active = nullptr;
+  AccessibleObject* focused = nullptr;
+  if (Fl_Widget* const focus = Fl::focus()) {
+    Fl_Window* const top = focus->top_window();
+    if (message_ && top == message_->window) {
+      // The message keeps the keyboard itself; what a key would press is its OK.
+      active = message_->frame.get();
+      focused = message_->ok.get();
+    } else if (top == &main_window_ && main_frame_->Widget() != nullptr) {
+      active = main_frame_.get();
+      for (const auto& button : buttons_)
+        if (button->Widget() == focus) focused = button.get();
+    }
+  }
+  const bool again = std::exchange(announce_again_, false);
+  if (active != active_ || (again && active != nullptr)) {
+    if (active_ != nullptr && active_ != active) {
+      active_->SetActive(false);
+      active_->EmitWindow("deactivate");
+    }
+    if (active != nullptr) {
+      active->SetActive(true);
+      active->EmitWindow("activate");
+    }
+    active_ = active;
+  }
+  if (focused != focused_ || (again && focused != nullptr)) {
+    if (focused_ != nullptr && focused_ != focused) focused_->SetFocused(false);
+    if (focused != nullptr) {
+      if (focused == focused_) {
+        atk_object_notify_state_change(focused->Atk(), ATK_STATE_FOCUSED, TRUE);
+      } else {
+        focused->SetFocused(true);
+      }
+    }
+    focused_ = focused;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <dbus/dbus.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AccessibleDesktop.h"
+#include "AccessibleObject.h"
+#include "BridgeSocket.h"
+#include "MainContextPump.h"
+
+namespace platform {
+
+// The program as ATK objects, put on the accessibility bus by the at-spi2-atk bridge: the
+// application, the main window with its buttons, and each message with its text and OK. The
+// focus and the active window are read from the toolkit after every turn of its loop and told
+// as they change.
+class AtkDesktop final : public AccessibleDesktop {
+ public:
+  AtkDesktop(const std::string& application_name, Fl_Window& main_window);
+  ~AtkDesktop() override;
+  AtkDesktop(const AtkDesktop&) = delete;
+  AtkDesktop& operator=(const AtkDesktop&) = delete;
+
+  // Starts the bridge on the accessibility bus at `bus_address`; false with `why` filled in
+  // when it does not start.
+  bool Start(const std::string& bus_address, std::string& why);
+
+  void MessageOpened(Fl_Window& message, const std::string& text, Fl_Widget& ok) override;
+  void MessageClosed(Fl_Window& message) override;
+  void Ending() noexcept override { BridgeSocket::Remove(); }
+
+ private:
+  struct Message {
+    Fl_Window* window;
+    std::unique_ptr<AccessibleObject> frame, label, ok;
+  };
+  static AtkObject* Root();
+  // Asks the registry for its listeners, `rounds` times in turn, and then tells the active
+  // window and the focus again (see Start).
+  void AskRegistry(int rounds);
+  static void RegistryAnswered(DBusPendingCall* call, void* self);
+  static DBusHandlerResult ListenerRegistered(DBusConnection*, DBusMessage* message, void* self);
+  // Tells what changed since the last turn of the loop: the active window, the focus, and the
+  // main window's closing.
+  void Follow();
+  void MainWindowClosed();
+
+  static AtkDesktop* current_;
+  Fl_Window& main_window_;
+  AccessibleObject application_;
+  std::unique_ptr<AccessibleObject> main_frame_;
+  std::vector<std::unique_ptr<AccessibleObject>> buttons_;
+  std::unique_ptr<Message> message_;
+  // The last message closed, kept: clients still ask about the events that said it went.
+  std::unique_ptr<Message> closed_message_;
+  std::unique_ptr<MainContextPump> pump_;
+  std::unique_ptr<BridgeSocket> socket_;
+  DBusConnection* bus_ = nullptr;  // the bridge's own connection to the accessibility bus
+  AccessibleObject* active_ = nullptr;
+  AccessibleObject* focused_ = nullptr;
+  bool announce_again_ = false;
+  int registry_rounds_ = 0;
+  bool started_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,8 @@
+// The status watch's entry point as a library of its own (see window/AccessibleDesktop.h).
+#include "StatusWatch.h"
+
+extern "C" ARRAYS_ACCESSIBILITY_ENTRY std::unique_ptr<platform::AccessibilityWatch> ArraysWatchAccessibility(
+    std::function<void(const std::string&)> enabled, std::string& why) {
+  static_assert(std::is_same_v<decltype(ArraysWatchAccessibility), platform::WatchAccessibilityFunction>);
+  return platform::StatusWatch::Connect(std::move(enabled), why);
+}

@@ -1,0 +1,92 @@
+#include "Accessibility.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+
+namespace platform {
+namespace {
+
+// The accessibility modules lie beside this backend's own library. A loaded module stays
+// loaded for the rest of the run: objects of its types outlive the calls that made them.
+void* FindEntry(const char* library, const char* symbol, std::string& why) {
+  Dl_info self{};
+  if (dladdr(reinterpret_cast<void*>(&FindEntry), &self) == 0 || self.dli_fname == nullptr) {
+    why = "cannot tell where the window backend's library is";
+    return nullptr;
+  }
+  const std::string path = (std::filesystem::path(self.dli_fname).parent_path() / library).string();
+  void* const handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (handle == nullptr) {
+    why = std::string("cannot load ") + path + " (" + dlerror() + ")";
+    return nullptr;
+  }
+  void* const entry = dlsym(handle, symbol);
+  if (entry == nullptr) why = path + " has no " + symbol;
+  return entry;
+}
+
+// Accessibility failing to start leaves the program as it was without it; the person who turned
+// it on is told why in one line.
+void Report(const std::string& application_name, const std::string& why) {
+  std::fprintf(stderr, "%s: no screen reader support: %s\n", application_name.c_str(), why.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+Accessibility* Accessibility::current_ = nullptr;
+
+Accessibility::Accessibility(std::string application_name, Fl_Window& main_window)
+    : application_name_(std::move(application_name)), main_window_(main_window) {
+  current_ = this;
+}
+
+Accessibility::~Accessibility() {
+  desktop_.reset();  // tells clients the windows are gone while they still exist
+  watch_.reset();
+  if (current_ == this) current_ = nullptr;
+}
+
+void Accessibility::Start() {
+  // Without a session bus there is nothing to ask, and nothing is started to ask it.
+  const char* const bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (bus == nullptr || *bus == '\0' || watch_) return;
+  std::string why;
+  auto* const watch = reinterpret_cast<WatchAccessibilityFunction*>(
+      FindEntry(kWatchAccessibilityLibrary, kWatchAccessibilitySymbol, why));
+  if (watch == nullptr) return Report(application_name_, why);
+  watch_ = watch([this](const std::string& address) { Enable(address); }, why);
+  // No watch means the session bus could not be reached: accessibility is off, as without one.
+}
+
+void Accessibility::Enable(const std::string& bus_address) {
+  if (desktop_) return;
+  std::string why;
+  auto* const start = reinterpret_cast<StartAccessibilityFunction*>(
+      FindEntry(kStartAccessibilityLibrary, kStartAccessibilitySymbol, why));
+  if (start != nullptr) desktop_ = start(application_name_, main_window_, open_message_ ? &*open_message_ : nullptr,
+                                         bus_address, why);
+  if (!desktop_) Report(application_name_, why);
+}
+
+void Accessibility::MessageOpened(Fl_Window& message, const std::string& text, Fl_Widget& ok) {
+  if (current_ == nullptr || !current_->watch_) return;
+  current_->open_message_ = OpenMessage{&message, &text, &ok};
+  if (current_->desktop_) current_->desktop_->MessageOpened(message, text, ok);
+}
+
+void Accessibility::MessageClosed(Fl_Window& message) {
+  if (current_ == nullptr || !current_->watch_) return;
+  if (current_->open_message_ && current_->open_message_->window == &message) current_->open_message_.reset();
+  if (current_->desktop_) current_->desktop_->MessageClosed(message);
+}
+
+void Accessibility::Ending() noexcept {
+  if (current_ != nullptr && current_->desktop_) current_->desktop_->Ending();
+}
+
+}  // namespace platform

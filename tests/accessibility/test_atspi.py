@@ -1,0 +1,342 @@
+"""The program as a screen reader's client library sees it on the X11 desktop: pyatspi on the
+accessibility bus of a session of the test's own (see harness.desktop), the real program on its
+Xvfb. Run with Debian's python3, whose pyatspi this is."""
+import os
+import signal
+import subprocess
+import sys
+import unittest
+
+from harness.desktop import DesktopSession
+from harness.layout import UNIT1
+from harness.texts import ONE_D, TWO_D
+from harness.waiting import wait_until
+from harness.x11 import Program
+
+DPI = 96
+
+session = None
+pyatspi = None
+GLib = None
+events = []  # (type, role, name, detail1) as the client heard them
+
+
+def setUpModule():
+    global session, pyatspi, GLib
+    session = DesktopSession(dpi=DPI)
+    try:
+        session.set_accessibility("IsEnabled", True)
+    except BaseException:
+        session.stop()
+        raise
+    # The client library finds the accessibility bus through the session's environment, read
+    # when it is first used.
+    os.environ.update(session.env)
+    import pyatspi as client  # noqa: E402 (after the environment is the session's)
+    from gi.repository import GLib as glib
+    pyatspi, GLib = client, glib
+    pyatspi.Registry.registerEventListener(
+        heard, "window:create", "window:activate", "window:deactivate", "window:destroy",
+        "object:state-changed:focused", "object:state-changed:active", "object:children-changed")
+
+
+def tearDownModule():
+    session.stop()
+
+
+def heard(event):
+    try:
+        events.append((event.type, event.source.getRole(), event.source.name, event.detail1))
+    except Exception:  # a source gone by the time it is read: its event still counts
+        events.append((event.type, None, None, event.detail1))
+
+
+def pumped(condition):
+    """`condition`, asked after the client has taken in every event that has come."""
+    def check():
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+        return condition()
+    return check
+
+
+def wait_for(condition, what, timeout=10.0):
+    return wait_until(pumped(condition), timeout, what)
+
+
+def states(accessible):
+    return set(accessible.getState().getStates())
+
+
+class ScreenReaderClient(unittest.TestCase):
+    def start(self):
+        program = Program(session.server)
+        self.addCleanup(program.kill)
+        self.application = wait_for(lambda: self.find_application(program.process.pid),
+                                    "the program on the accessibility bus")
+        self.frame = wait_for(lambda: self.application.childCount > 0 and self.application[0],
+                              "the main window on the accessibility bus")
+        self.buttons = {child.name: child for child in self.frame}
+        return program
+
+    @staticmethod
+    def find_application(pid):
+        for application in pyatspi.Registry.getDesktop(0):
+            if application is not None and application.get_process_id() == pid:
+                return application
+        return None
+
+    def message(self):
+        """The open message as the client sees it: the application's window other than the main one."""
+        return wait_for(lambda: self.application.childCount == 2 and self.application[1], "a message on the bus")
+
+    def assert_focus(self, focused, window):
+        """`focused` has the focused state, every other button not; `window` alone is active."""
+        def right():
+            windows = list(self.application)
+            buttons = [button for w in windows for button in w if button.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+            return (all((pyatspi.STATE_FOCUSED in states(b)) == (b.name == focused) for b in buttons)
+                    and all((pyatspi.STATE_ACTIVE in states(w)) == (w.name == window) for w in windows))
+        wait_for(right, f"{focused} focused in the active window {window!r}")
+
+
+class Tree(ScreenReaderClient):
+    def test_the_application_its_main_window_and_buttons_with_roles_names_states_and_places(self):
+        program = self.start()
+        left, top, width, height = session.server.geometry(program.main)
+        expected = [
+            # path, role, name, states it has, states it has not, where on the screen
+            ((), pyatspi.ROLE_APPLICATION, "arrays", set(), set(), None),
+            ((0,), pyatspi.ROLE_FRAME, "Form1", {pyatspi.STATE_ACTIVE, pyatspi.STATE_SHOWING}, set(),
+             (left, top, width, height)),
+            ((0, 0), pyatspi.ROLE_PUSH_BUTTON, "Button1",
+             {pyatspi.STATE_FOCUSABLE, pyatspi.STATE_FOCUSED, pyatspi.STATE_SHOWING}, set(), "Button1"),
+            ((0, 1), pyatspi.ROLE_PUSH_BUTTON, "Button2", {pyatspi.STATE_FOCUSABLE, pyatspi.STATE_SHOWING},
+             {pyatspi.STATE_FOCUSED}, "Button2"),
+        ]
+        self.assertEqual(self.application.childCount, 1)
+        self.assertEqual(self.frame.childCount, 2)
+        for path, role, name, has, has_not, place in expected:
+            with self.subTest(name=name):
+                accessible = self.application
+                for index in path:
+                    accessible = accessible[index]
+                self.assertEqual((accessible.getRole(), accessible.name), (role, name))
+                if path:
+                    self.assertEqual(accessible.getIndexInParent(), path[-1])
+                self.assertLessEqual(has, states(accessible))
+                self.assertFalse(has_not & states(accessible))
+                if isinstance(place, str):
+                    rect = UNIT1.button(place, DPI)
+                    place = (left + rect.left, top + rect.top, rect.width, rect.height)
+                if place is not None:
+                    extents = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                    self.assertEqual((extents.x, extents.y, extents.width, extents.height), place)
+                if role == pyatspi.ROLE_PUSH_BUTTON:
+                    action = accessible.queryAction()
+                    self.assertEqual([action.getName(i) for i in range(action.nActions)], ["click"])
+
+
+class Actions(ScreenReaderClient):
+    def test_each_button_through_its_action_shows_its_messages_and_ok_through_its_action_dismisses_them(self):
+        for button, texts in (("Button1", [ONE_D] * 3), ("Button2", [TWO_D])):
+            with self.subTest(button=button):
+                program = self.start()
+                # The call returns while the message it opened is still up: were it answered only
+                # once the message ended, the wait below would never see the message.
+                self.assertTrue(self.buttons[button].queryAction().doAction(0))
+                for text in texts:
+                    message = self.message()
+                    self.assertEqual((message.getRole(), message.name), (pyatspi.ROLE_ALERT, "arrays"))
+                    label, ok = list(message)
+                    self.assertEqual(label.getRole(), pyatspi.ROLE_LABEL)
+                    self.assertEqual(label.queryText().getText(0, -1), text)
+                    self.assertEqual((ok.getRole(), ok.name), (pyatspi.ROLE_PUSH_BUTTON, "OK"))
+                    self.assert_focus("OK", "arrays")
+                    window = program.wait_message()
+                    extents = message.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                    self.assertEqual((extents.x, extents.y, extents.width, extents.height),
+                                     session.server.geometry(window))
+                    self.assertEqual(program.read_message(window), text)  # what the client read is what shows
+                    # While a message is open, the main window's buttons press nothing, as clicks
+                    # do nothing there: were Button2 pressed, its message would come next, or last.
+                    self.buttons["Button2"].queryAction().doAction(0)
+                    self.assertTrue(ok.queryAction().doAction(0))
+                    wait_until(lambda: window not in program.messages(), what="the message to close after OK")
+                self.assert_focus("Button1", "Form1")  # the action pressed the button; the focus stayed
+                wait_for(lambda: self.application.childCount == 1, "the messages gone from the bus")
+                program.assert_no_message()
+                self.assertEqual(program.close(), 0)
+
+
+class Focus(ScreenReaderClient):
+    def test_tab_and_shift_tab_move_the_focused_state_and_the_client_hears_of_it(self):
+        program = self.start()
+        self.assert_focus("Button1", "Form1")
+        session.server.point_at(program.main)  # without a window manager, the keyboard follows the pointer
+        for key, focused in (("Tab", "Button2"), ("shift+Tab", "Button1"), ("shift+Tab", "Button2")):
+            with self.subTest(key=key):
+                del events[:]
+                session.server.key(key)
+                self.assert_focus(focused, "Form1")
+                wait_for(lambda: ("object:state-changed:focused", pyatspi.ROLE_PUSH_BUTTON, focused, 1) in events,
+                         f"the event that {focused} has the focus")
+
+
+    def test_the_window_is_active_while_it_has_the_keyboard(self):
+        program = self.start()
+        # The input focus given to the desktop (the root window), then back to the window, as a
+        # window manager does when another program is picked and then this one again.
+        for given, focused, active in ((program.main, "Button1", "Form1"), (session.server.root(), None, None),
+                                       (program.main, "Button1", "Form1")):
+            session.server.run("xdotool", "windowfocus", str(given))
+            self.assert_focus(focused, active)
+
+
+class Events(ScreenReaderClient):
+    def test_a_message_is_announced_as_it_opens_and_closes(self):
+        self.start()
+        del events[:]
+        self.buttons["Button2"].queryAction().doAction(0)
+        opened = [
+            ("object:children-changed:add", pyatspi.ROLE_APPLICATION, "arrays"),
+            ("window:create", pyatspi.ROLE_ALERT, "arrays"),
+            ("window:deactivate", pyatspi.ROLE_FRAME, "Form1"),
+            ("window:activate", pyatspi.ROLE_ALERT, "arrays"),
+            ("object:state-changed:focused", pyatspi.ROLE_PUSH_BUTTON, "OK"),
+        ]
+        self.assert_heard_in_order(opened)
+        ok = list(self.message())[1]
+        del events[:]
+        ok.queryAction().doAction(0)
+        closed = [
+            ("window:destroy", pyatspi.ROLE_ALERT, "arrays"),
+            ("object:children-changed:remove", pyatspi.ROLE_APPLICATION, "arrays"),
+            ("window:activate", pyatspi.ROLE_FRAME, "Form1"),
+            ("object:state-changed:focused", pyatspi.ROLE_PUSH_BUTTON, "Button1"),
+        ]
+        self.assert_heard_in_order(closed)
+
+    def test_a_client_that_starts_after_the_program_hears_which_window_is_active_and_what_has_the_focus(self):
+        self.start()
+        # A client of its own, whose listeners are announced after the program's start: it waits
+        # for the events, hearing nothing else from the program meanwhile.
+        listens = (
+            "import sys, pyatspi\n"
+            "from gi.repository import GLib\n"
+            "heard = set()\n"
+            "def event(e):\n"
+            "    if e.detail1 or e.type.startswith('window'): heard.add((e.type, e.source.name))\n"
+            "    if {('window:activate', 'Form1'), ('object:state-changed:focused', 'Button1')} <= heard:\n"
+            "        pyatspi.Registry.stop()\n"
+            "pyatspi.Registry.registerEventListener(event, 'window:activate', 'object:state-changed:focused')\n"
+            "GLib.timeout_add_seconds(20, lambda: sys.exit(f'heard only {heard}'))\n"
+            "pyatspi.Registry.start()\n")
+        result = subprocess.run([sys.executable, "-c", listens], env=session.env, capture_output=True, text=True,
+                                timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+
+    def assert_heard_in_order(self, expected):
+        def in_order():
+            heard_now = [event[:3] for event in events if event[3] != 0 or event[0].startswith(("window", "object:ch"))]
+            position = 0
+            for event in heard_now:
+                if position < len(expected) and event == expected[position]:
+                    position += 1
+            return position == len(expected)
+        wait_for(in_order, lambda: f"{expected} in order among {events}")
+
+
+class Switching(unittest.TestCase):
+    """Whether the program loads anything at all, and when."""
+
+    @staticmethod
+    def mapped(program):
+        with open(f"/proc/{program.process.pid}/maps") as maps:
+            return {os.path.basename(line.split()[-1]) for line in maps if "/" in line}
+
+    def test_off_the_program_loads_only_the_watch_and_comes_onto_the_bus_when_turned_on(self):
+        session.set_accessibility("IsEnabled", False)
+        self.addCleanup(session.set_accessibility, "IsEnabled", True)
+        program = Program(session.server)
+        self.addCleanup(program.kill)
+        wait_until(lambda: "arrays-accessibility-watch.so" in self.mapped(program), what="the watch loaded")
+        # A click answered: the watch has had its answer long before (it asked at the first paint).
+        program.click("Button2")
+        program.dismiss(program.wait_message())
+        self.assertFalse({"arrays-accessibility.so", "libatk-1.0.so.0", "libdbus-1.so.3"} & self.mapped(program))
+        self.assertIsNone(ScreenReaderClient.find_application(program.process.pid))
+        session.set_accessibility("IsEnabled", True)
+        application = wait_for(lambda: ScreenReaderClient.find_application(program.process.pid),
+                               "the program on the bus once accessibility is on")
+        wait_for(lambda: application.childCount == 1 and application[0].name == "Form1", "its main window")
+
+    def test_without_a_session_bus_nothing_is_loaded(self):
+        bare = DesktopSession(dpi=DPI, session_bus=False)
+        self.addCleanup(bare.stop)
+        program = Program(bare.server)
+        self.addCleanup(program.kill)
+        program.click("Button2")
+        program.dismiss(program.wait_message())
+        self.assertFalse({"arrays-accessibility-watch.so", "arrays-accessibility.so", "libdbus-1.so.3"} &
+                         self.mapped(program))
+
+
+class Ending(ScreenReaderClient):
+    def test_the_bridge_socket_goes_however_the_program_ends(self):
+        for how, end, status in (("closed", lambda program: program.close(), 0),
+                                 ("terminated", lambda program: program.process.send_signal(signal.SIGTERM) or
+                                  program.wait(), -signal.SIGTERM),
+                                 ("interrupted", lambda program: program.process.send_signal(signal.SIGINT) or
+                                  program.wait(), -signal.SIGINT)):
+            with self.subTest(how=how):
+                program = self.start()
+                socket = f"at-spi2-socket-{program.process.pid}"
+                wait_until(lambda: socket in session.runtime_files(), what=f"the bridge's {socket}")
+                self.assertEqual(end(program), status)
+                self.assertNotIn(socket, session.runtime_files())
+
+
+class AbruptEnds(unittest.TestCase):
+    """Ends that run no exit handler: each in a session of its own, whose X server goes or fails."""
+
+    def test_the_bridge_socket_goes_when_the_display_is_lost_or_fails_a_request(self):
+        def lose(own, program):
+            own.server.stop()
+
+        def fail_a_request(own, program):
+            # Xvfb may take no more address space than it has now and a little: the message's back
+            # buffer (at 240 pixels per inch, too large to come from the server's free heap) is
+            # more, and the server answers BadAlloc. Button2 is pressed through its action, which
+            # needs no new connection to that server.
+            with open(f"/proc/{own.server.process.pid}/status") as status:
+                size = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+            subprocess.run(["prlimit", "--pid", str(own.server.process.pid), f"--as={size + 32 * 1024}"], check=True)
+            press = ("import pyatspi\n"
+                     "[application] = [a for a in pyatspi.Registry.getDesktop(0) if a.name == 'arrays']\n"
+                     "application[0][1].queryAction().doAction(0)")
+            subprocess.run([sys.executable, "-c", press], env=own.env, check=True, timeout=30)
+
+        for how, end, says in (("the display lost", lose, "lost the connection to the display"),
+                               ("a request failed", fail_a_request, "failed the request")):
+            with self.subTest(how=how):
+                own = DesktopSession(dpi=240)
+                self.addCleanup(own.stop)
+                own.set_accessibility("IsEnabled", True)
+                program = Program(own.server)
+                self.addCleanup(program.kill)
+                socket = f"at-spi2-socket-{program.process.pid}"
+                # The bridge opens its socket when a client first asks for the program directly.
+                asks = ("import pyatspi\n"
+                        "while not any(a.name == 'arrays' and a.childCount for a in pyatspi.Registry.getDesktop(0)): pass")
+                subprocess.run([sys.executable, "-c", asks], env=own.env, check=True, timeout=30)
+                wait_until(lambda: socket in own.runtime_files(), what=f"the bridge's {socket}")
+                end(own, program)
+                self.assertEqual(program.wait(), 1)
+                self.assertIn(says, program.stderr)
+                self.assertNotIn(socket, own.runtime_files())
+
+
+if __name__ == "__main__":
+    unittest.main()

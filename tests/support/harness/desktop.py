@@ -1,0 +1,64 @@
+"""A desktop session of a test's own, for screen-reader clients: a fresh HOME with its XDG
+folders (the accessibility bus launcher keeps its "enabled" setting in the user's dconf), an Xvfb,
+and a session bus under dbus-run-session. The accessibility bus launcher, the accessibility bus
+and its registry are started by the buses on demand, as on a desktop, and end with the session.
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+
+from harness.x11 import XServer
+
+# Variables of the machine's own session, which must not lead the test's programs there.
+_OUTSIDE = ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME",
+            "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "WAYLAND_DISPLAY", "GSETTINGS_BACKEND")
+
+
+class DesktopSession:
+    """Everything of the session lives under one temporary folder, removed by stop()."""
+
+    def __init__(self, dpi=96, session_bus=True):
+        self.folder = tempfile.mkdtemp(prefix="arrays-desktop-")
+        home = os.path.join(self.folder, "home")
+        self.runtime = os.path.join(self.folder, "runtime")
+        for folder in (home, self.runtime):
+            os.makedirs(folder, mode=0o700)
+        self.server = XServer(dpi=dpi)
+        env = {k: v for k, v in os.environ.items() if k not in _OUTSIDE}
+        env.update(HOME=home, XDG_RUNTIME_DIR=self.runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_DATA_HOME=os.path.join(home, ".local", "share"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                   XDG_STATE_HOME=os.path.join(home, ".local", "state"), DISPLAY=self.server.display,
+                   LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        self.holder = None
+        if session_bus:
+            # The session lasts as long as its one client, which prints the bus's address and
+            # waits for its standard input to close.
+            self.holder = subprocess.Popen(
+                ["dbus-run-session", "--", "sh", "-c", 'echo "$DBUS_SESSION_BUS_ADDRESS"; exec cat >/dev/null'],
+                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True)
+            address = self.holder.stdout.readline().strip()
+            if not address:
+                self.stop()
+                raise RuntimeError("dbus-run-session did not start a session bus")
+            env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.env = env
+        self.server.env = env
+
+    def set_accessibility(self, name, value):
+        """Sets the launcher's org.a11y.Status property `name` (IsEnabled, ScreenReaderEnabled),
+        as a desktop's settings do; the call starts the launcher if it is not running."""
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                        "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", f"string:{name}",
+                        f"variant:boolean:{'true' if value else 'false'}"],
+                       env=self.env, check=True, capture_output=True, timeout=30)
+
+    def runtime_files(self):
+        return sorted(os.listdir(self.runtime))
+
+    def stop(self):
+        if self.holder is not None and self.holder.poll() is None:
+            self.holder.stdin.close()
+            self.holder.wait(timeout=30)
+        self.server.stop()
+        shutil.rmtree(self.folder, ignore_errors=True)
