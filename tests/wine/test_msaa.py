@@ -1,5 +1,5 @@
 """The real arrays.exe under Wine as a screen reader reads it: through the system's accessibility
-API (Active Accessibility), with msaa_probe.exe, a small Windows program of the tests that asks
+API (Active Accessibility), with wininspect.exe, the small Windows program of the tests that asks
 AccessibleObjectFromWindow and AccessibleChildren for the program's windows and hooks its window
 events as a reader does. Wine 8 gives every standard control the client role and no default
 action: roles and actions are left to real Windows (docs/windows.md)."""
@@ -12,8 +12,7 @@ import unittest
 from harness.waiting import wait_until
 from harness.wine import WINE_RUN, WineDesktop, WineProgram
 
-MSAA_PROBE = os.environ.get("MSAA_PROBE", os.path.join(os.path.dirname(os.environ.get("WININSPECT", "")),
-                                                      "msaa_probe.exe"))
+WININSPECT = os.environ.get("WININSPECT", "")
 ONE_D = "tablica:\n0 1 2 3 4 "
 TWO_D = "tablica:\n0 1 2 \n1 2 3 \n"
 STATE_SYSTEM_FOCUSED = 0x4
@@ -43,7 +42,7 @@ class AccessibilityTest(unittest.TestCase):
         return program
 
     def tree(self, window_class):
-        return json.loads(self.desktop.wine(MSAA_PROBE, "tree", window_class))
+        return json.loads(self.desktop.wine(WININSPECT, "accessible-tree", window_class))
 
     @staticmethod
     def place(window, child):
@@ -100,7 +99,7 @@ class Messages(AccessibilityTest):
                     [ok] = [node for node in nodes if node["name"] == "OK"]
                     [ok_control] = [c for c in window["children"] if c["text"] == "OK"]
                     self.assertEqual(ok["location"], self.place(window, ok_control))
-                    self.assert_focused("arrays message", "arrays")  # the message has the keyboard
+                    self.assert_focused("arrays message", "OK")  # OK has the keyboard, as a default button
                     program.dismiss(x_window)
                 self.assertEqual(program.close(), 0)
 
@@ -108,7 +107,7 @@ class Messages(AccessibilityTest):
 class Events(AccessibilityTest):
     def test_a_hook_sees_the_message_created_and_the_focus_move_to_it(self):
         program = self.start()
-        probe = subprocess.Popen([WINE_RUN, MSAA_PROBE, "events", "120", "arrays message"], env=self.desktop.env,
+        probe = subprocess.Popen([WINE_RUN, WININSPECT, "accessible-events", "120", "arrays message"], env=self.desktop.env,
                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.addCleanup(lambda: probe.poll() is None and probe.kill())
         lines = []
@@ -127,8 +126,11 @@ class Events(AccessibilityTest):
         self.assertIn(("create", "Button", OBJID_WINDOW), seen)
         [text] = [e for e in heard if e["event"] == "create" and e["class"] == "Static"]
         self.assertEqual(text["text"], crlf(TWO_D))
-        to_message = seen.index(("focus", "arrays message", OBJID_CLIENT))
-        self.assertIn(("focus", "Button", OBJID_CLIENT), seen[to_message + 1:], "the focus back on the main window")
+        # The focus moves into the message, onto its OK, and back to a button of the main window.
+        focus = [(e["root"], e["class"], e["text"]) for e in heard if e["event"] == "focus" and e["object"] == OBJID_CLIENT]
+        to_ok = focus.index(("arrays message", "Button", "OK"))
+        self.assertTrue(any(root == "arrays" and kind == "Button" for root, kind, _ in focus[to_ok + 1:]),
+                        f"the focus back on the main window: {focus}")
 
 
 if __name__ == "__main__":

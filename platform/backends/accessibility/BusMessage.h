@@ -10,7 +10,7 @@ namespace platform {
 
 // A D-Bus message as the status watch needs them: method calls with string arguments to write,
 // and any message to read, with its header fields and a reader of its body. The wire format is
-// the D-Bus specification's; both byte orders are read.
+// D-Bus's own; both byte orders are read.
 class BusMessage {
  public:
   enum Type : std::uint8_t { kMethodCall = 1, kMethodReturn = 2, kError = 3, kSignal = 4 };

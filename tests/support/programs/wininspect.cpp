@@ -17,10 +17,18 @@
 //                      runs a command line as "run" does and, the moment it has ended, reads as
 //                      the list of programs then does whether
 //                      HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\KEY is still there
+//   accessible-tree CLASS
+//                      the accessible objects (Active Accessibility) of the top-level window of
+//                      that class, as a screen reader finds them
+//   accessible-events SECONDS CLASS
+//                      "ready" once hooked, then one JSON line a window event (WinEvent), with the
+//                      class of the window and of its top-level window ("root"), until the focus
+//                      has been in a top-level window of CLASS and has left it (or SECONDS at most)
 // Exit status 0 (for run: the command's), or 1 with one line on standard error that says what
 // could not be read.
 #include <windows.h>
 #include <objbase.h>
+#include <oleacc.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 
@@ -572,6 +580,152 @@ int PrintWindowProgram(const std::wstring& caption) {
   return 0;
 }
 
+// Active Accessibility, as a screen reader reads the program.
+
+std::wstring Taken(BSTR text) {
+  std::wstring out = text != nullptr ? std::wstring(text, SysStringLen(text)) : std::wstring();
+  SysFreeString(text);
+  return out;
+}
+
+// One accessible object (`child` of `object`) and, for whole objects, its children.
+std::string Describe(IAccessible* object, long child, int depth) {
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = child;
+  BSTR name = nullptr;
+  object->get_accName(self, &name);
+  VARIANT role, state;
+  VariantInit(&role);
+  VariantInit(&state);
+  object->get_accRole(self, &role);
+  object->get_accState(self, &state);
+  long x = 0, y = 0, w = 0, h = 0;
+  const bool placed = SUCCEEDED(object->accLocation(&x, &y, &w, &h, self));
+  BSTR action = nullptr;
+  object->get_accDefaultAction(self, &action);
+  std::string out = "{\"name\": " + Quote(Taken(name)) + ", \"role\": " +
+                    std::to_string(role.vt == VT_I4 ? role.lVal : -1) + ", \"state\": " +
+                    std::to_string(state.vt == VT_I4 ? state.lVal : 0) + ", \"location\": " +
+                    (placed ? "[" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(w) + ", " +
+                                  std::to_string(h) + "]"
+                            : std::string("null")) +
+                    ", \"default_action\": " + Quote(Taken(action));
+  HWND window = nullptr;
+  if (child == CHILDID_SELF && SUCCEEDED(WindowFromAccessibleObject(object, &window)) && window != nullptr)
+    out += ", \"class\": " + Quote(ClassOf(window)) + ", \"text\": " + Quote(TextOf(window));
+  VariantClear(&role);
+  VariantClear(&state);
+  out += ", \"children\": [";
+  long count = 0;
+  if (child == CHILDID_SELF && depth < 8 && SUCCEEDED(object->get_accChildCount(&count)) && count > 0) {
+    std::vector<VARIANT> children(static_cast<std::size_t>(count));
+    long obtained = 0;
+    if (SUCCEEDED(AccessibleChildren(object, 0, count, children.data(), &obtained))) {
+      for (long i = 0; i < obtained; ++i) {
+        if (i > 0) out += ", ";
+        VARIANT& item = children[static_cast<std::size_t>(i)];
+        IAccessible* inner = nullptr;
+        if (item.vt == VT_DISPATCH && item.pdispVal != nullptr &&
+            SUCCEEDED(item.pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&inner)))) {
+          // A child window comes as its window object (frame and all); what it shows, and what
+          // a reader reads, is its client object.
+          HWND child_window = nullptr;
+          IAccessible* client = nullptr;
+          if (SUCCEEDED(WindowFromAccessibleObject(inner, &child_window)) && child_window != nullptr &&
+              SUCCEEDED(AccessibleObjectFromWindow(child_window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                   reinterpret_cast<void**>(&client))) &&
+              client != nullptr) {
+            out += Describe(client, CHILDID_SELF, depth + 1);
+            client->Release();
+          } else {
+            out += Describe(inner, CHILDID_SELF, depth + 1);
+          }
+          inner->Release();
+        } else if (item.vt == VT_I4) {
+          out += Describe(object, item.lVal, depth + 1);
+        } else {
+          out += "null";
+        }
+        VariantClear(&item);
+      }
+    }
+  }
+  return out + "]}";
+}
+
+int PrintAccessibleTree(const wchar_t* window_class) {
+  HWND window = FindWindowW(window_class, nullptr);
+  if (window == nullptr) {
+    std::fprintf(stderr, "wininspect: no window of class %s\n", Utf8(window_class).c_str());
+    return 1;
+  }
+  IAccessible* object = nullptr;
+  const HRESULT result = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                    reinterpret_cast<void**>(&object));
+  if (FAILED(result) || object == nullptr) {
+    std::fprintf(stderr, "wininspect: AccessibleObjectFromWindow failed (0x%08lx)\n", static_cast<unsigned long>(result));
+    return 1;
+  }
+  std::printf("%s\n", Describe(object, CHILDID_SELF, 0).c_str());
+  object->Release();
+  return 0;
+}
+
+const char* EventName(DWORD event) {
+  switch (event) {
+    case EVENT_OBJECT_CREATE: return "create";
+    case EVENT_OBJECT_DESTROY: return "destroy";
+    case EVENT_OBJECT_SHOW: return "show";
+    case EVENT_OBJECT_HIDE: return "hide";
+    case EVENT_OBJECT_FOCUS: return "focus";
+    case EVENT_SYSTEM_FOREGROUND: return "foreground";
+    case EVENT_SYSTEM_DIALOGSTART: return "dialogstart";
+    case EVENT_SYSTEM_DIALOGEND: return "dialogend";
+    default: return nullptr;
+  }
+}
+
+std::wstring until_class;
+bool focus_seen = false;  // on a window of until_class, or on a control in one
+bool ended = false;
+
+void CALLBACK Heard(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
+  const char* const name = EventName(event);
+  if (name == nullptr || window == nullptr) return;
+  const std::wstring root = ClassOf(GetAncestor(window, GA_ROOT));
+  if (event == EVENT_OBJECT_FOCUS) {
+    const bool on_class = root == until_class;
+    ended = ended || (focus_seen && !on_class);
+    focus_seen = focus_seen || on_class;
+  }
+  std::printf("{\"event\": \"%s\", \"class\": %s, \"root\": %s, \"text\": %s, \"object\": %ld, \"child\": %ld}\n",
+              name, Quote(ClassOf(window)).c_str(), Quote(root).c_str(), Quote(TextOf(window)).c_str(),
+              static_cast<long>(object), static_cast<long>(child));
+  std::fflush(stdout);
+}
+
+int WatchAccessibleEvents(int seconds, const wchar_t* window_class) {
+  until_class = window_class;
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, &Heard, 0, 0,
+                                       WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+  if (hook == nullptr) {
+    std::fprintf(stderr, "wininspect: SetWinEventHook failed (%lu)\n", GetLastError());
+    return 1;
+  }
+  std::printf("ready\n");
+  std::fflush(stdout);
+  const DWORD end = GetTickCount() + static_cast<DWORD>(seconds) * 1000;
+  for (DWORD now = GetTickCount(); !ended && static_cast<LONG>(end - now) > 0; now = GetTickCount()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  UnhookWinEvent(hook);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -586,8 +740,13 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"folders" && argc == 2) return PrintFolders();
   if (command == L"run" && argc == 3) return Run(argv[2]);
   if (command == L"listed" && argc == 4) return PrintListed(argv[2], argv[3]);
+  if ((command == L"accessible-tree" && argc == 3) || (command == L"accessible-events" && argc == 4)) {
+    const ComSession com;
+    return command == L"accessible-tree" ? PrintAccessibleTree(argv[2]) : WatchAccessibleEvents(_wtoi(argv[2]), argv[3]);
+  }
   std::fprintf(stderr,
                "usage: wininspect windows | clipboard | resources FILE.exe | fonts CLASS | texts CAPTION | window CAPTION"
-               " | shortcut FILE.lnk | folders | run COMMAND-LINE | listed KEY COMMAND-LINE\n");
+               " | shortcut FILE.lnk | folders | run COMMAND-LINE | listed KEY COMMAND-LINE | accessible-tree CLASS"
+               " | accessible-events SECONDS CLASS\n");
   return 2;
 }
