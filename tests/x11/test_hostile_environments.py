@@ -413,7 +413,8 @@ def replace_with_fifo(path):
 
 
 def restamp(path):
-    """The library's stamp made that of another version of the program, of the same length."""
+    """The library's stamp made that of another version of the program, of the same length;
+    so is every stamp it expects of the modules it loads itself, which it holds too."""
     with open(path, "rb") as file:
         data = file.read()
     match = re.search(rb"arrays ([0-9.]+), backend interface", data)
@@ -421,7 +422,8 @@ def restamp(path):
         return "(no stamp to change)"
     other = re.sub(rb"[0-9]", b"9", match.group(1))
     with open(path, "wb") as file:
-        file.write(data[:match.start(1)] + other + data[match.end(1):])
+        file.write(data.replace(b"arrays " + match.group(1) + b", backend interface",
+                                b"arrays " + other + b", backend interface"))
     return other.decode()
 
 
@@ -486,6 +488,29 @@ class BackendModules(unittest.TestCase):
                                         text=True, timeout=30)
                 self.assertEqual(result.stderr, f"arrays: Cannot start: {fill(window)}, and {fill(terminal)}.\n")
                 self.assertEqual(result.returncode, 1)
+
+    def test_a_refused_accessibility_module_is_one_line_and_the_program_goes_on(self):
+        # The watch is loaded once the window is painted, where there is a session bus to ask
+        # (an address is enough: it is refused before it asks anything).
+        watch = "arrays-accessibility-watch.so"
+        for case, change, reason in [
+                ("the file is another user's", lambda path: os.chown(path, 65534, 65534), "it is owned by another user"),
+                ("the file is cut at 4096 bytes", truncate(4096), "it is damaged (shorter than its contents, or no library)"),
+                ("a FIFO in its place", replace_with_fifo, "it is not a regular file"),
+                ("a library of another version", restamp,
+                 'it is not this program\'s (its stamp is "arrays {other}, backend interface 1, accessibility watch")')]:
+            with self.subTest(case=case):
+                program_file = installed_copy(self)
+                path = os.path.join(os.path.dirname(os.path.dirname(program_file)), BACKEND_INSTALL_DIR, watch)
+                other = change(path)
+                program = Program(self.server, binary=program_file,
+                                  env={"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"})
+                self.addCleanup(program.kill)
+                program.click("Button2")
+                self.assertEqual(program.take_messages(1), [TWO_D])
+                self.assertEqual(program.close(), 0)
+                self.assertEqual(program.stderr, f"arrays: no screen reader support: {path} is refused: "
+                                                 f"{reason.format(other=other)}\n")
 
     def test_the_programs_own_backend_is_loaded_where_others_are_found_first_or_proc_is_missing(self):
         decoys = tempfile.mkdtemp(prefix="arrays-decoys-")

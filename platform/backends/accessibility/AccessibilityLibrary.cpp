@@ -1,5 +1,8 @@
 // The accessibility module's entry point as a library of its own (see window/AccessibleDesktop.h).
 #include "AtkDesktop.h"
+#include "platform/seam/BackendLibrary.h"
+
+extern "C" ARRAYS_ACCESSIBILITY_ENTRY const char ArraysBackendStamp[] = ARRAYS_BACKEND_STAMP("accessibility");
 
 extern "C" ARRAYS_ACCESSIBILITY_ENTRY std::unique_ptr<platform::AccessibleDesktop> ArraysStartAccessibility(
     const std::string& application_name, Fl_Window& main_window, const platform::OpenMessage* open_message,

@@ -1,5 +1,8 @@
 // The status watch's entry point as a library of its own (see window/AccessibleDesktop.h).
 #include "StatusWatch.h"
+#include "platform/seam/BackendLibrary.h"
+
+extern "C" ARRAYS_ACCESSIBILITY_ENTRY const char ArraysBackendStamp[] = ARRAYS_BACKEND_STAMP("accessibility watch");
 
 extern "C" ARRAYS_ACCESSIBILITY_ENTRY std::unique_ptr<platform::AccessibilityWatch> ArraysWatchAccessibility(
     std::function<void(const std::string&)> enabled, std::string& why) {

@@ -1,0 +1,90 @@
+// The checks a library of the program's passes before it is loaded (see ModuleFile.h).
+#include "platform/seam/ModuleFile.h"
+
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+
+namespace platform {
+namespace {
+
+// Whether a file or folder can hold code of the program's: owned by the user running it or by
+// root, and writable by no one else (as ssh treats its configuration). `sticky_allowed` lets a
+// folder that others may write to pass where its sticky bit keeps them from replacing what is in
+// it (as /tmp), for the folders above the library's own; `name` is what `why` calls it.
+bool Trusted(const std::string& name, const struct stat& status, bool sticky_allowed, std::string& why) {
+  if (status.st_uid != 0 && status.st_uid != ::geteuid()) {
+    why = name + " is owned by another user";
+    return false;
+  }
+  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(sticky_allowed && (status.st_mode & S_ISVTX) != 0)) {
+    why = name + " is writable by " + ((status.st_mode & S_IWOTH) != 0 ? "others" : "its group");
+    return false;
+  }
+  return true;
+}
+
+// Whether an opened file is a library of this machine's kind that is whole: every part its
+// headers name lies within the file. A shorter one would fault the process as it is mapped.
+bool WholeLibrary(int descriptor, off_t size) {
+  ElfW(Ehdr) header{};
+  if (::pread(descriptor, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return false;
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_phentsize != sizeof(ElfW(Phdr))) return false;
+  const auto within = [size](std::uint64_t offset, std::uint64_t length) {
+    return offset <= static_cast<std::uint64_t>(size) && length <= static_cast<std::uint64_t>(size) - offset;
+  };
+  if (!within(header.e_phoff, std::uint64_t{header.e_phnum} * header.e_phentsize)) return false;
+  if (header.e_shoff != 0 && !within(header.e_shoff, std::uint64_t{header.e_shnum} * header.e_shentsize)) return false;
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    ElfW(Phdr) segment{};
+    const off_t at = static_cast<off_t>(header.e_phoff + i * sizeof segment);
+    if (::pread(descriptor, &segment, sizeof segment, at) != static_cast<ssize_t>(sizeof segment)) return false;
+    if (segment.p_type == PT_LOAD && !within(segment.p_offset, segment.p_filesz)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool MayLoadModule(const std::string& path, std::string& why) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor == -1) {
+    why = std::string("it cannot be read (") + std::strerror(errno) + ")";
+    return false;
+  }
+  struct stat status {};
+  bool fine = ::fstat(descriptor, &status) == 0;
+  if (fine && !S_ISREG(status.st_mode)) {
+    why = "it is not a regular file";
+    fine = false;
+  }
+  fine = fine && Trusted("it", status, false, why);
+  if (fine && !WholeLibrary(descriptor, status.st_size)) {
+    why = "it is damaged (shorter than its contents, or no library)";
+    fine = false;
+  }
+  ::close(descriptor);
+  if (!fine) return false;
+  // Every folder it is in, up to the root.
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  for (bool own = true;; own = false) {
+    struct stat folder_status {};
+    if (::stat(folder.c_str(), &folder_status) != 0 ||
+        !Trusted("the folder " + folder.string(), folder_status, !own, why)) {
+      if (why.empty()) why = "the folder " + folder.string() + " cannot be examined";
+      return false;
+    }
+    if (folder == folder.root_path() || folder.empty()) return true;
+    folder = folder.parent_path();
+  }
+}
+
+
+}  // namespace platform
