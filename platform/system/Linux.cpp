@@ -167,9 +167,6 @@ std::unique_ptr<Backend> LoadBackend(const char* library, const char* kind, cons
   return loaded;
 }
 
-}  // namespace
-
-namespace {
 
 // A standard descriptor that the program was started without (`arrays 2>&-`) would be the
 // number the next open file or socket gets: the X connection, say, and a library's warning

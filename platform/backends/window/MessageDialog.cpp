@@ -79,9 +79,6 @@ class StopMark : public Fl_Widget {
   }
 };
 
-}  // namespace
-
-namespace {
 
 // The dialog's measures at one density: all of them grow with it, the OK caption and the
 // scroll bar too, so that the dialog looks the same on any screen, only sharper.

@@ -1,0 +1,165 @@
+#include "TerminalRestore.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+TerminalRestore restore;
+volatile std::sig_atomic_t screen_taken = 0;
+volatile std::sig_atomic_t continued = 0;
+bool may_stop = false;
+
+namespace {
+
+template <std::size_t kSize>
+void Append(char (&sequence)[kSize], std::size_t& length, const char* text) {
+  if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return;  // no such capability
+  const std::size_t added = std::strlen(text);
+  if (length + added >= kSize) return;
+  std::memcpy(sequence + length, text, added);
+  length += added;
+}
+
+void AppendRestore(const char* text) { Append(restore.sequence, restore.length, text); }
+
+void WriteAll(const char* bytes, std::size_t length) noexcept {
+  std::size_t written = 0;
+  while (written < length) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes + written, length - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+}
+
+// Safe in a signal handler: write(2) and tcsetattr(3) only.
+void RestoreFromHandler() noexcept {
+  if (screen_taken == 0) return;
+  screen_taken = 0;
+  WriteAll(restore.sequence, restore.length);
+  if (restore.has_modes) ::tcsetattr(STDIN_FILENO, TCSANOW, &restore.modes);
+  if (restore.had_status_flags) ::fcntl(STDIN_FILENO, F_SETFL, restore.status_flags);
+}
+
+// A stop (Ctrl+Z, or SIGTSTP from outside) hands the terminal back as it was, as full-screen
+// terminal programs do, then stops; on continuing the program takes the screen again. Safe in a
+// signal handler: write(2), tcsetattr(3), sigaction(2) only.
+void StopAndContinue(int) {
+  const int saved_errno = errno;
+  const bool had_screen = screen_taken != 0;
+  RestoreFromHandler();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  struct sigaction ours {};
+  ::sigaction(SIGTSTP, &action, &ours);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(SIGTSTP);  // stopped here until continued
+  ::pthread_sigmask(SIG_BLOCK, &only, nullptr);  // as on entry to this handler
+  ::sigaction(SIGTSTP, &ours, nullptr);
+  if (had_screen) {
+    if (restore.had_status_flags) ::fcntl(STDIN_FILENO, F_SETFL, restore.status_flags & ~O_NONBLOCK);
+    if (restore.has_program_modes) ::tcsetattr(STDIN_FILENO, TCSANOW, &restore.program_modes);
+    WriteAll(restore.resume, restore.resume_length);
+    screen_taken = 1;
+  }
+  continued = 1;
+  errno = saved_errno;
+}
+
+void Continued(int) { continued = 1; }
+
+}  // namespace
+
+void PrepareRestore(bool mouse) {
+  restore.length = 0;
+  AppendRestore("\030");
+  if (mouse) AppendRestore("\033[?1000l");
+  AppendRestore(tigetstr("sgr0"));
+  AppendRestore(tigetstr("cnorm"));
+  AppendRestore(tigetstr("rmkx"));
+  AppendRestore(tigetstr("rmcup"));
+  // And back again after a stop: the program's screen, keypad, hidden cursor and mouse.
+  restore.resume_length = 0;
+  Append(restore.resume, restore.resume_length, tigetstr("smcup"));
+  Append(restore.resume, restore.resume_length, tigetstr("smkx"));
+  Append(restore.resume, restore.resume_length, tigetstr("civis"));
+  if (mouse) Append(restore.resume, restore.resume_length, "\033[?1000h");
+  restore.has_program_modes = ::tcgetattr(STDIN_FILENO, &restore.program_modes) == 0;
+}
+
+void CatchStopAndContinue() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a read in progress returns, and the screen is drawn again
+  if (may_stop) {
+    action.sa_handler = &StopAndContinue;
+    ::sigaction(SIGTSTP, &action, nullptr);
+  }
+  // Stopped by SIGSTOP, which no program can catch, it at least draws its screen again.
+  action.sa_handler = &Continued;
+  ::sigaction(SIGCONT, &action, nullptr);
+}
+
+void RestoreTerminal() noexcept {
+  screen_taken = 0;
+  if (!isendwin()) {
+    mousemask(0, nullptr);
+    curs_set(1);
+    endwin();
+  }
+  if (restore.had_status_flags) ::fcntl(STDIN_FILENO, F_SETFL, restore.status_flags);
+}
+
+[[noreturn]] void EndAsBy(int signal) noexcept {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);  // not reached: the signal's default action ends the process
+}
+
+namespace {
+
+void RestoreAndEnd(int signal) {
+  RestoreFromHandler();
+  EndAsBy(signal);
+}
+
+}  // namespace
+
+void CatchEndingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                              SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+  for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) signals.push_back(real_time);
+  for (const int signal : signals) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = &RestoreAndEnd;
+    sigfillset(&action.sa_mask);  // one restore at a time; the signal itself is let through in EndAsBy
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+}  // namespace platform
