@@ -13,7 +13,7 @@ set -euo pipefail
 
 run_packages=(
   cmake ninja-build g++ pkg-config dpkg-dev
-  libfltk1.3-dev libx11-dev libxi-dev libxft-dev libfontconfig-dev libncurses-dev
+  libfltk1.3-dev libx11-dev libx11-xcb-dev libxi-dev libxft-dev libfontconfig-dev libncurses-dev
   fonts-dejavu-core
   libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev libdbus-1-dev
 )

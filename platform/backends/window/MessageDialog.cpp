@@ -6,10 +6,12 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 // This file stands in for Xlib's XMapWindow and XMapRaised (see below), relying on FLTK 1.3
@@ -305,14 +307,21 @@ void MessageDialog::Run() {
   Fl_Widget* const had_focus = Fl::focus();
   // Where the input focus and the pointer are now, asked before the window exists: asking once
   // it shows would read every event behind its exposure at once, keys that dismiss it among
-  // them, before it is even drawn.
-  int revert_to = 0;
-  XGetInputFocus(fl_display, &focus_before_, &revert_to);
-  Window root = None, child = None;
-  int window_x = 0, window_y = 0;
-  unsigned int buttons = 0;
-  XQueryPointer(fl_display, DefaultRootWindow(fl_display), &root, &child, &pointer_x_, &pointer_y_, &window_x,
-                &window_y, &buttons);
+  // them, before it is even drawn. Both questions go out together, through the connection's
+  // XCB side, and cost one round trip, not one each.
+  xcb_connection_t* const connection = XGetXCBConnection(fl_display);
+  const xcb_get_input_focus_cookie_t focus_asked = xcb_get_input_focus(connection);
+  const xcb_query_pointer_cookie_t pointer_asked =
+      xcb_query_pointer(connection, static_cast<xcb_window_t>(DefaultRootWindow(fl_display)));
+  if (xcb_get_input_focus_reply_t* const focus = xcb_get_input_focus_reply(connection, focus_asked, nullptr)) {
+    focus_before_ = focus->focus;
+    std::free(focus);
+  }
+  if (xcb_query_pointer_reply_t* const pointer = xcb_query_pointer_reply(connection, pointer_asked, nullptr)) {
+    pointer_x_ = pointer->root_x;
+    pointer_y_ = pointer->root_y;
+    std::free(pointer);
+  }
   open_dialogs.push_back(this);
   mapping_message = true;
   show();
