@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "EndAsBy.h"
+
 namespace platform {
 namespace {
 
@@ -18,18 +20,9 @@ XIOErrorHandler previous_io_error = nullptr;
 int caught[32];  // the signals whose handler is ours
 std::size_t caught_count = 0;
 
-[[noreturn]] void EndAsBy(int signal) noexcept {
+[[noreturn]] void RemoveAndEnd(int signal) noexcept {
   BridgeSocket::Remove();
-  struct sigaction action{};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(signal);
-  ::_exit(128 + signal);  // not reached: the signal's default action ends the process
+  EndAsBy(signal);
 }
 
 int DisplayLost(Display* display) {
@@ -55,7 +48,7 @@ BridgeSocket::BridgeSocket() {
         (current.sa_flags & SA_SIGINFO) != 0)
       continue;
     struct sigaction action{};
-    action.sa_handler = &EndAsBy;
+    action.sa_handler = &RemoveAndEnd;
     sigfillset(&action.sa_mask);
     ::sigaction(signal, &action, nullptr);
     caught[caught_count++] = signal;

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstddef>
 
+#include "EndAsBy.h"
+
 // Putting the terminal back as the program found it, on every way the program ends or stops:
 // a normal end, a signal that ends it, a stop (Ctrl+Z) and its continuing.
 
@@ -44,9 +46,6 @@ void PrepareRestore(bool mouse);
 void CatchStopAndContinue();
 // Puts the terminal back as the program found it: cursor, echo, mouse reporting, normal screen.
 void RestoreTerminal() noexcept;
-// Ends the program as `signal` would have, had the program not caught it: the same status,
-// and a core dump where that signal leaves one.
-[[noreturn]] void EndAsBy(int signal) noexcept;
 // Every signal whose default action ends the process restores the terminal first. One the
 // program was started with ignored stays ignored (as under nohup).
 void CatchEndingSignals();
