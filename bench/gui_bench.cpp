@@ -92,12 +92,12 @@ int main(int argc, char** argv) {
       std::function<bool(double median, const bench::Ratio& plain, const bench::Ratio& floor)> met;
     };
     const TimeRow rows[] = {
-        {"start to painted window, ms", &Sample::start_ms, "<= 0.7 plain, <= 1.5 floor",
-         [](double, const bench::Ratio& p, const bench::Ratio& f) { return p.value <= 0.7 && f.value <= 1.5; }},
+        {"start to painted window, ms", &Sample::start_ms, "<= 0.7 plain, <= 1.3 floor",
+         [](double, const bench::Ratio& p, const bench::Ratio& f) { return p.value <= 0.7 && f.value <= 1.3; }},
         {"first click to message mapped, ms", &Sample::first_click_ms, "<= 0.8 ms",
          [](double m, const bench::Ratio&, const bench::Ratio&) { return m <= 0.8; }},
-        {"later click to message mapped, ms", &Sample::later_click_ms, "<= 0.3 ms",
-         [](double m, const bench::Ratio&, const bench::Ratio&) { return m <= 0.3; }},
+        {"later click to message mapped, ms", &Sample::later_click_ms, "<= 1.0 plain, <= 1.2 floor",
+         [](double, const bench::Ratio& p, const bench::Ratio& f) { return p.value <= 1.0 && f.value <= 1.2; }},
     };
     for (const TimeRow& row : rows) {
       const bench::Spread spread = bench::Summarise(Field(ours, row.field));
