@@ -10,7 +10,9 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -305,14 +307,21 @@ void MessageDialog::Run() {
   static const bool watching = (Fl::add_system_handler(&MessageDialog::WatchEvent, nullptr), true);
   static_cast<void>(watching);
   Fl_Widget* const had_focus = Fl::focus();
-  // Where the input focus and the pointer are now, asked before the window exists: asking once
-  // it shows would read every event behind its exposure at once, keys that dismiss it among
-  // them, before it is even drawn. Both questions go out together, through the connection's
-  // XCB side, and cost one round trip, not one each.
+  // Where the input focus and the pointer are now, asked before the window exists, and the keys
+  // down as it opens, asked just after its map request. The three questions go out through the
+  // connection's XCB side without waiting, and their answers are awaited together once the map
+  // request has gone out: one round trip, overlapping the map instead of delaying it. The first
+  // two are answered before the server even makes the window, so awaiting them reads only the
+  // events that came before it, never the keys that might dismiss it before it is drawn.
   xcb_connection_t* const connection = XGetXCBConnection(fl_display);
   const xcb_get_input_focus_cookie_t focus_asked = xcb_get_input_focus(connection);
   const xcb_query_pointer_cookie_t pointer_asked =
       xcb_query_pointer(connection, static_cast<xcb_window_t>(DefaultRootWindow(fl_display)));
+  open_dialogs.push_back(this);
+  mapping_message = true;
+  show();
+  mapping_message = false;
+  const xcb_query_keymap_cookie_t keys_asked = xcb_query_keymap(connection);
   if (xcb_get_input_focus_reply_t* const focus = xcb_get_input_focus_reply(connection, focus_asked, nullptr)) {
     focus_before_ = focus->focus;
     std::free(focus);
@@ -322,14 +331,11 @@ void MessageDialog::Run() {
     pointer_y_ = pointer->root_y;
     std::free(pointer);
   }
-  open_dialogs.push_back(this);
-  mapping_message = true;
-  show();
-  mapping_message = false;
-  // The keys down as the message opens, asked of the server once, after the window's map
-  // request has gone out: the round trip then overlaps the map instead of delaying it.
-  char keys[32];
-  XQueryKeymap(fl_display, keys);
+  std::array<std::uint8_t, 32> keys{};
+  if (xcb_query_keymap_reply_t* const keymap = xcb_query_keymap_reply(connection, keys_asked, nullptr)) {
+    std::copy(std::begin(keymap->keys), std::end(keymap->keys), keys.begin());
+    std::free(keymap);
+  }
   // Answered: the server is alive and has the message, which may come before any main window (an
   // error box at start): the start's deadline ends here too.
   EndStartDeadline();
