@@ -176,6 +176,19 @@ void ListenToRawKeyReleases(Display* display) {
   Fl::add_system_handler(&RawKeyEvent, nullptr);
 }
 
+// What only a message needs of the keyboard, set up once, before the first message: after the
+// main window's first paint (its round trips then delay no picture), or before a message that
+// comes first (an error box at start).
+void WatchKeysForMessages(Display* display) {
+  static bool watching = false;
+  if (watching) return;
+  watching = true;
+  // A held key repeats as presses alone, without a release before each: a release then always
+  // means the key went up, which the message dialog relies on.
+  XkbSetDetectableAutoRepeat(display, True, nullptr);
+  ListenToRawKeyReleases(display);
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identity, std::string& why) {
@@ -214,10 +227,6 @@ std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identit
   }
   OpenToolkit(display);
   DrawReadableText(display);
-  // A held key repeats as presses alone, without a release before each: a release then always
-  // means the key went up, which the message dialog relies on.
-  XkbSetDetectableAutoRepeat(display, True, nullptr);
-  ListenToRawKeyReleases(display);
   auto backend = std::make_unique<WindowBackend>(identity);
   capture.Finish();  // nothing printed so far is for the user: the window started
   return backend;
@@ -255,6 +264,7 @@ void WindowBackend::OpenWindow(const WindowLayout& layout) {
   // painted window: the click then costs what every later click costs.
   MessageDialog::UseTextSize(layout.font_pixels, pixels_per_inch_);
   window_ = std::make_unique<MainWindow>(layout, window_class_, [this] {
+    WatchKeysForMessages(fl_display);
     MessageDialog::Prepare(pixels_per_inch_);
     accessibility_->Start();
   });
@@ -280,6 +290,7 @@ void WindowBackend::RunMessageLoop() {
 void WindowBackend::Quit() { quit_ = true; }
 
 void WindowBackend::RunMessage(MessageKind kind, const std::string& text) {
+  WatchKeysForMessages(fl_display);
   MessageDialog dialog(title_, window_class_, text, kind == MessageKind::kError, window_.get(), pixels_per_inch_);
   dialog.Run();
 }
