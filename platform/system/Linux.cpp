@@ -23,7 +23,8 @@
 #include <vector>
 
 #include "platform/Exception.h"
-#include "platform/seam/System.h"
+#include "LinuxSystem.h"
+#include "platform/TApplication.h"
 #include "platform/seam/BackendLibrary.h"
 #include "platform/seam/ModuleFile.h"
 
@@ -184,24 +185,24 @@ void OpenClosedStandardDescriptors() noexcept {
 
 }  // namespace
 
-void PrepareProcess() {
+void LinuxSystem::PrepareProcess() {
   OpenClosedStandardDescriptors();
   std::setlocale(LC_ALL, "");
 }
 
-std::string ProgramFileName() {
+std::string LinuxSystem::ProgramFileName() {
   std::error_code error;
   std::string name = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
   if (error || name.empty()) name = program_invocation_short_name;
   return name;
 }
 
-std::string UserDecimalSeparator() {
+std::string LinuxSystem::UserDecimalSeparator() {
   const char* point = std::localeconv()->decimal_point;
   return point != nullptr && *point != '\0' ? point : ".";
 }
 
-std::unique_ptr<Backend> ConnectBackend(const ApplicationIdentity& identity) {
+std::unique_ptr<Backend> LinuxSystem::ConnectBackend(const ApplicationIdentity& identity) {
   std::string no_display;
   std::string no_terminal;
   const char* const display = std::getenv("DISPLAY");
@@ -225,3 +226,12 @@ std::unique_ptr<Backend> ConnectBackend(const ApplicationIdentity& identity) {
 }
 
 }  // namespace platform
+
+namespace {
+// The program's application, and the system it asks; both built at static initialisation, in
+// this order, neither asking the system anything until Initialize.
+platform::LinuxSystem this_system;
+TApplication application_instance(this_system);
+}  // namespace
+
+TApplication* Application = &application_instance;

@@ -9,7 +9,8 @@
 
 namespace platform {
 
-// The main window: the form's caption, client size and buttons. Escape does not close it; the
+// The main window: the form's caption, client size and buttons, from a layout already scaled
+// to the screen (ScaledLayout). Escape does not close it; the
 // close box does.
 class MainWindow : public Fl_Double_Window {
  public:
