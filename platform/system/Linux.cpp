@@ -23,8 +23,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
-#include "LinuxSystem.h"
-#include "platform/TApplication.h"
+#include "OperatingSystem.h"
 #include "platform/seam/BackendLibrary.h"
 #include "platform/seam/ModuleFile.h"
 
@@ -185,24 +184,24 @@ void OpenClosedStandardDescriptors() noexcept {
 
 }  // namespace
 
-void LinuxSystem::PrepareProcess() {
+void OperatingSystem::PrepareProcess() {
   OpenClosedStandardDescriptors();
   std::setlocale(LC_ALL, "");
 }
 
-std::string LinuxSystem::ProgramFileName() {
+std::string OperatingSystem::ProgramFileName() {
   std::error_code error;
   std::string name = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
   if (error || name.empty()) name = program_invocation_short_name;
   return name;
 }
 
-std::string LinuxSystem::UserDecimalSeparator() {
+std::string OperatingSystem::UserDecimalSeparator() {
   const char* point = std::localeconv()->decimal_point;
   return point != nullptr && *point != '\0' ? point : ".";
 }
 
-std::unique_ptr<Backend> LinuxSystem::ConnectBackend(const ApplicationIdentity& identity) {
+std::unique_ptr<Backend> OperatingSystem::ConnectBackend(const ApplicationIdentity& identity) {
   std::string no_display;
   std::string no_terminal;
   const char* const display = std::getenv("DISPLAY");
@@ -226,12 +225,3 @@ std::unique_ptr<Backend> LinuxSystem::ConnectBackend(const ApplicationIdentity& 
 }
 
 }  // namespace platform
-
-namespace {
-// The program's application, and the system it asks; both built at static initialisation, in
-// this order, neither asking the system anything until Initialize.
-platform::LinuxSystem this_system;
-TApplication application_instance(this_system);
-}  // namespace
-
-TApplication* Application = &application_instance;

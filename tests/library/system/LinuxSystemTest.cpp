@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "LinuxSystem.h"
+#include "OperatingSystem.h"
 
 namespace {
 
-platform::LinuxSystem this_system;
+platform::OperatingSystem this_system;
 
 TEST(LinuxSystem, TheProgramFileNameIsTheRunningFilesNameWithoutItsFolder) {
   EXPECT_EQ(this_system.ProgramFileName(), "system_tests");

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "WindowsSystem.h"
+#include "OperatingSystem.h"
 
 namespace {
 
-platform::WindowsSystem this_system;
+platform::OperatingSystem this_system;
 
 std::string Expected(const char* name) {
   const char* value = std::getenv(name);

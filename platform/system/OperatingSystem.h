@@ -4,10 +4,10 @@
 
 namespace platform {
 
-// Linux as the program sees it: its facts, and the choice of backend. A reachable display gives
-// a window; without one, a terminal on standard input and output serves. Holds nothing: building
-// it asks the system nothing.
-class LinuxSystem final : public System {
+// The system the program is built for, as the program sees it: its facts, and the choice of
+// backend. Linux.cpp or Windows.cpp defines it, whichever the build is for. Holds nothing:
+// building it asks the system nothing.
+class OperatingSystem final : public System {
  public:
   void PrepareProcess() override;
   std::string ProgramFileName() override;
