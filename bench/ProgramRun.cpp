@@ -74,7 +74,8 @@ Sample MeasureRun(const std::string& program, const std::string& display, xdrive
   const auto started = Clock::now();
   xdrive::ChildProcess child({program}, display, environment);
   const Window main = Need(x.WaitForMap("Form1", 10s), "the main window of " + program);
-  if (!x.WaitPainted(main, button1.left, button1.top, button1.width, button1.height, 10s)) throw std::runtime_error("Button1 of " + program + " was never drawn");
+  if (!x.WaitPainted(main, button1.left, button1.top, button1.width, button1.height, 10s))
+    throw std::runtime_error("Button1 of " + program + " was never drawn");
   sample.start_ms = Milliseconds(Clock::now() - started);
 
   std::this_thread::sleep_for(200ms);  // a person looks before clicking

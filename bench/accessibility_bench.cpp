@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
           SetAccessibility(bus_address, variant.accessible);
           const std::vector<std::string> environment =
               variant.bus ? std::vector<std::string>{bus_variable} : std::vector<std::string>{};
-          samples[which].push_back(bench::MeasureRun(variant.program, server.Display(), x, main_form, later_clicks, environment,
-                                                     true));
+          samples[which].push_back(
+              bench::MeasureRun(variant.program, server.Display(), x, main_form, later_clicks, environment, true));
         }
     }
     SetAccessibility(bus_address, false);
