@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "FormPlaces.h"
 #include "Statistics.h"
 
 namespace bench {
@@ -31,10 +32,10 @@ void Dismiss(xdrive::XDriver& x, Window window, const std::string& program) {
   if (!x.WaitForUnmap(window, 5s)) throw std::runtime_error("a message of " + program + " did not close");
 }
 
-// Presses and releases the mouse button over (left, top) of the main window; returns the
-// milliseconds from the release (a button acts when it is released) to the message mapped.
-double TimedClick(xdrive::XDriver& x, Window main, int left, int top, const std::string& program) {
-  x.MovePointer(main, left, top);
+// Presses and releases the mouse button over the middle of `button` of the main window; returns
+// the milliseconds from the release (a button acts when it is released) to the message mapped.
+double TimedClick(xdrive::XDriver& x, Window main, const platform::ButtonLayout& button, const std::string& program) {
+  x.MovePointer(main, places::CentreX(button), places::CentreY(button));
   std::this_thread::sleep_for(20ms);
   x.ButtonDown();
   std::this_thread::sleep_for(5ms);
@@ -63,18 +64,22 @@ long Switches(pid_t pid) {
 
 }  // namespace
 
-Sample MeasureRun(const std::string& program, const std::string& display, xdrive::XDriver& x, int later_clicks,
+Sample MeasureRun(const std::string& program, const std::string& display, xdrive::XDriver& x,
+                  const platform::WindowLayout& main_form, int later_clicks,
                   const std::vector<std::string>& environment, bool idle) {
+  const platform::ButtonLayout& button1 = main_form.buttons.at(0);
+  const platform::ButtonLayout& button2 = main_form.buttons.at(1);
   Sample sample;
   x.SkipPastMaps();
   const auto started = Clock::now();
   xdrive::ChildProcess child({program}, display, environment);
   const Window main = Need(x.WaitForMap("Form1", 10s), "the main window of " + program);
-  if (!x.WaitPainted(main, 32, 16, 75, 25, 10s)) throw std::runtime_error("Button1 of " + program + " was never drawn");
+  if (!x.WaitPainted(main, button1.left, button1.top, button1.width, button1.height, 10s))
+    throw std::runtime_error("Button1 of " + program + " was never drawn");
   sample.start_ms = Milliseconds(Clock::now() - started);
 
   std::this_thread::sleep_for(200ms);  // a person looks before clicking
-  sample.first_click_ms = TimedClick(x, main, 69, 28, program);
+  sample.first_click_ms = TimedClick(x, main, button1, program);
   std::this_thread::sleep_for(100ms);
   sample.anonymous_mib = static_cast<double>(child.AnonymousResidentKiB()) / 1024;
   sample.proportional_mib = static_cast<double>(child.ProportionalKiB()) / 1024;
@@ -87,7 +92,7 @@ Sample MeasureRun(const std::string& program, const std::string& display, xdrive
   for (int i = 0; i < later_clicks; ++i) {
     const bool first_button = i % 2 == 0;
     std::this_thread::sleep_for(20ms);
-    later.push_back(TimedClick(x, main, first_button ? 69 : 157, 28, program));
+    later.push_back(TimedClick(x, main, first_button ? button1 : button2, program));
     Dismiss(x, Need(x.AnyMapped("arrays"), "the message of " + program), program);
     if (first_button)
       for (int m = 0; m < 2; ++m) Dismiss(x, Need(x.WaitForMap("arrays", 10s), "a message of " + program), program);

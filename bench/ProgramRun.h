@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "XDriver.h"
+#include "platform/seam/Backend.h"
 
 namespace bench {
 
@@ -20,8 +21,10 @@ struct Sample {
 
 // Runs `program` once on `display`: its start, its first click and `later_clicks` more (each
 // button in turn, every message dismissed with Enter), its memory, with `idle` one second of
-// idling, and its close. `environment` adds NAME=value items to the program's environment.
-Sample MeasureRun(const std::string& program, const std::string& display, xdrive::XDriver& x, int later_clicks,
+// idling, and its close. `main_form` is where its main window's buttons are on that display
+// (places::MainFormOnScreen). `environment` adds NAME=value items to the program's environment.
+Sample MeasureRun(const std::string& program, const std::string& display, xdrive::XDriver& x,
+                  const platform::WindowLayout& main_form, int later_clicks,
                   const std::vector<std::string>& environment = {}, bool idle = false);
 
 // The machine's load (runnable processes, averaged over a minute): other work on it moves the

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "FormPlaces.h"
 #include "ProgramRun.h"
 #include "Statistics.h"
 #include "XDriver.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     {
       xdrive::XServerProcess server(kPixelsPerInch);
       xdrive::XDriver x(server.Display());
+      const platform::WindowLayout main_form = places::MainFormOnScreen(kPixelsPerInch);
       for (int round = 0; round < rounds; ++round)
         for (std::size_t turn = 0; turn < variants.size(); ++turn) {
           const std::size_t which = (static_cast<std::size_t>(round) + turn) % variants.size();
@@ -87,8 +89,8 @@ int main(int argc, char** argv) {
           SetAccessibility(bus_address, variant.accessible);
           const std::vector<std::string> environment =
               variant.bus ? std::vector<std::string>{bus_variable} : std::vector<std::string>{};
-          samples[which].push_back(bench::MeasureRun(variant.program, server.Display(), x, later_clicks, environment,
-                                                     true));
+          samples[which].push_back(
+              bench::MeasureRun(variant.program, server.Display(), x, main_form, later_clicks, environment, true));
         }
     }
     SetAccessibility(bus_address, false);

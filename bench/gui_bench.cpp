@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "FormPlaces.h"
 #include "ProgramRun.h"
 #include "Statistics.h"
 #include "TerminalStart.h"
@@ -54,10 +55,11 @@ int main(int argc, char** argv) {
     {
       xdrive::XServerProcess server(kPixelsPerInch);
       xdrive::XDriver x(server.Display());
+      const platform::WindowLayout main_form = places::MainFormOnScreen(kPixelsPerInch);
       for (int round = 0; round < rounds; ++round)
         for (int turn = 0; turn < 3; ++turn) {
           const int which = (round + turn) % 3;
-          samples[which].push_back(bench::MeasureRun(programs[which], server.Display(), x, later_clicks));
+          samples[which].push_back(bench::MeasureRun(programs[which], server.Display(), x, main_form, later_clicks));
         }
     }
     std::vector<double> terminal_ours, terminal_plain;

@@ -39,18 +39,14 @@ void WriteErrorLine(const char* title, const char* message) noexcept {
   std::fflush(stderr);
 }
 
-TApplication application_instance;
-
 }  // namespace
-
-TApplication* Application = &application_instance;
 
 const TClassInfo& TApplication::StaticClass() {
   static const TClassInfo info("TApplication", &TComponent::StaticClass(), nullptr, {}, {});
   return info;
 }
 
-TApplication::TApplication() : TComponent(nullptr) {}
+TApplication::TApplication(platform::System& system) : TComponent(nullptr), system_(system) {}
 
 TApplication::~TApplication() {
   // The forms go first: their windows may still need the backend.
@@ -59,14 +55,14 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-  platform::PrepareProcess();
-  title_ = TitleOf(platform::ProgramFileName());
-  SetDecimalSeparator(AnsiString(platform::UserDecimalSeparator()));
+  system_.PrepareProcess();
+  title_ = TitleOf(system_.ProgramFileName());
+  SetDecimalSeparator(AnsiString(system_.UserDecimalSeparator()));
   platform::InstallOutOfMemoryHandler();
   if (backend_) return;
   platform::ApplicationIdentity identity{std::string(title_.View()), WindowClassOf(title_),
                                          platform::DecodeXpm(platform::FindEmbeddedResource("MAINICON"))};
-  backend_ = platform::ConnectBackend(identity);
+  backend_ = system_.ConnectBackend(identity);
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> form) {
@@ -77,7 +73,7 @@ void TApplication::AddForm(std::unique_ptr<TForm> form) {
 void TApplication::Run() {
   if (backend_ == nullptr) throw Exception("Cannot run: the application is not initialised");
   if (main_form_ == nullptr) throw Exception("Cannot run: no form has been created");
-  platform::WindowLayout layout = platform::LayOutForm(*main_form_, backend_->ScreenPixelsPerInch());
+  platform::WindowLayout layout = platform::LayOutForm(*main_form_);
   // Whatever a command lets escape is reported here, and the message loop goes on.
   for (platform::ButtonLayout& button : layout.buttons) {
     button.on_click = [this, click = std::move(button.on_click)] {

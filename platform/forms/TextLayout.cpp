@@ -34,6 +34,23 @@ int Scale(int value, int numerator, int denominator) {
 
 int ScaleFrom96(int pixels, int pixels_per_inch) { return Scale(pixels, pixels_per_inch, kDesignPixelsPerInch); }
 
+WindowLayout ScaledLayout(const WindowLayout& layout, int pixels_per_inch) {
+  const auto scaled = [&](int value) { return Scale(value, pixels_per_inch, layout.pixels_per_inch); };
+  WindowLayout on_screen = layout;
+  on_screen.pixels_per_inch = pixels_per_inch;
+  on_screen.width = scaled(layout.width);
+  on_screen.height = scaled(layout.height);
+  on_screen.font_pixels = layout.font_pixels != 0 ? scaled(layout.font_pixels)
+                                                  : ScaleFrom96(kDefaultTextPixels, pixels_per_inch);
+  for (ButtonLayout& button : on_screen.buttons) {
+    button.left = scaled(button.left);
+    button.top = scaled(button.top);
+    button.width = scaled(button.width);
+    button.height = scaled(button.height);
+  }
+  return on_screen;
+}
+
 int Cells(std::string_view text) {
   return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuationByte(c); }));
 }

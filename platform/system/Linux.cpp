@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
-#include "platform/seam/System.h"
+#include "OperatingSystem.h"
 #include "platform/seam/BackendLibrary.h"
 #include "platform/seam/ModuleFile.h"
 
@@ -184,24 +184,24 @@ void OpenClosedStandardDescriptors() noexcept {
 
 }  // namespace
 
-void PrepareProcess() {
+void OperatingSystem::PrepareProcess() {
   OpenClosedStandardDescriptors();
   std::setlocale(LC_ALL, "");
 }
 
-std::string ProgramFileName() {
+std::string OperatingSystem::ProgramFileName() {
   std::error_code error;
   std::string name = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
   if (error || name.empty()) name = program_invocation_short_name;
   return name;
 }
 
-std::string UserDecimalSeparator() {
+std::string OperatingSystem::UserDecimalSeparator() {
   const char* point = std::localeconv()->decimal_point;
   return point != nullptr && *point != '\0' ? point : ".";
 }
 
-std::unique_ptr<Backend> ConnectBackend(const ApplicationIdentity& identity) {
+std::unique_ptr<Backend> OperatingSystem::ConnectBackend(const ApplicationIdentity& identity) {
   std::string no_display;
   std::string no_terminal;
   const char* const display = std::getenv("DISPLAY");

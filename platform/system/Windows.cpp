@@ -6,16 +6,16 @@
 #include "backends/win32/Win32Backend.h"
 #include "backends/win32/WideText.h"
 #include "platform/Exception.h"
-#include "platform/seam/System.h"
+#include "OperatingSystem.h"
 
 namespace platform {
 
 // Nothing to prepare: the Windows functions the library uses take the user's locale from the
 // system themselves, and the C library's locale stays "C", so that no conversion of its own
 // depends on it.
-void PrepareProcess() {}
+void OperatingSystem::PrepareProcess() {}
 
-std::string ProgramFileName() {
+std::string OperatingSystem::ProgramFileName() {
   // A path may be longer than MAX_PATH: the buffer grows until the name fits.
   std::wstring path(MAX_PATH, L'\0');
   while (true) {
@@ -31,14 +31,14 @@ std::string ProgramFileName() {
   return win32::Narrow(folder_end == std::wstring::npos ? path : path.substr(folder_end + 1));
 }
 
-std::string UserDecimalSeparator() {
+std::string OperatingSystem::UserDecimalSeparator() {
   // At most three characters and the terminating null, by the definition of LOCALE_SDECIMAL.
   wchar_t separator[8] = {};
   if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) <= 1) return ".";
   return win32::Narrow(separator);
 }
 
-std::unique_ptr<Backend> ConnectBackend(const ApplicationIdentity& identity) {
+std::unique_ptr<Backend> OperatingSystem::ConnectBackend(const ApplicationIdentity& identity) {
   std::string why;
   if (auto backend = win32::ConnectWin32Backend(identity, why)) return backend;
   throw Exception(AnsiString(("Cannot start: " + why).c_str()));

@@ -8,6 +8,7 @@ import tempfile
 import time
 import unittest
 
+from harness.layout import scale
 from harness.programs import X_CLOSE
 from harness.texts import ONE_D, TWO_D
 from harness.waiting import wait_until
@@ -25,7 +26,7 @@ UISF_HIDEFOCUS = 0x1
 
 def scaled(value, dpi, design=120):
     """value * dpi / design, rounded half away from zero, as the library scales sizes."""
-    return (value * dpi + design // 2) // design
+    return scale(value, dpi, design)
 
 
 def crlf(text):
@@ -70,24 +71,24 @@ class WineTest(unittest.TestCase):
 class Commands(WineTest):
     def test_button1_shows_exactly_three_messages_and_button2_exactly_one(self):
         program = self.start()
-        program.click(69, 28)
+        program.click("Button1")
         self.assertEqual(self.take(program, 3), [ONE_D] * 3)
         program.assert_no_message(settle=0.8)
-        program.click(157, 28)
+        program.click("Button2")
         self.assertEqual(self.take(program, 1), [TWO_D])
         program.assert_no_message(settle=0.8)
         self.assertEqual(program.close(), 0)
 
     def test_clicks_and_keys_sent_to_the_main_window_while_a_message_is_open_start_nothing(self):
         program = self.start()
-        program.click(69, 28)
+        program.click("Button1")
         first = program.wait_message()
         [main] = [w for w in self.desktop.inspect()["windows"] if w["class"] == "arrays"]
         [message] = program.message_windows()
         self.assertFalse(main["enabled"], "the main window takes no input while a message is open")
         self.assertEqual(message["owner"], main["hwnd"], "the message belongs to the main window")
-        program.click(157, 28)  # Button2
-        program.click(69, 28)   # Button1 again
+        program.click("Button2")
+        program.click("Button1")  # again
         settle()
         self.assertEqual(program.messages(), [first], "one message at a time, and the same one")
         # Keys given to the main window's X window: Windows gives the keyboard to the active
@@ -136,11 +137,11 @@ class Commands(WineTest):
 
     def test_every_dismissing_key_the_ok_button_and_the_close_box_close_a_message(self):
         program = self.start()
-        program.click(69, 28)
+        program.click("Button1")
         for key in ["KP_Enter", "space", "Escape"]:
             with self.subTest(key=key):
                 program.dismiss(program.wait_message(), key)
-        program.click(157, 28)
+        program.click("Button2")
         message = program.wait_message()
         # Ctrl+Insert copies as Ctrl+C does, and leaves the message open.
         subprocess.run(["xclip", "-selection", "clipboard"], input=b"before", env=self.desktop.env, timeout=10)
@@ -150,7 +151,7 @@ class Commands(WineTest):
         self.desktop.run(X_CLOSE, str(message))
         wait_until(lambda: message not in program.messages(), what="the message to close by its close box")
         # The OK button, clicked.
-        program.click(157, 28)
+        program.click("Button2")
         [box] = wait_until(lambda: program.message_windows(), what="a message window")
         [ok] = [c for c in box["children"] if c["class"].lower() == "button"]
         self.assertEqual(ok["text"], "OK")
@@ -161,7 +162,7 @@ class Commands(WineTest):
 
     def test_a_message_is_centred_in_the_work_area_and_a_text_larger_than_it_scrolls(self):
         program = self.start()
-        program.click(69, 28)
+        program.click("Button1")
         program.wait_message()
         desktop = self.desktop.inspect()
         [message] = program.message_windows()
@@ -172,7 +173,7 @@ class Commands(WineTest):
         program.take_messages(3)
 
         faults = self.start(FAULT_APP, form=FAULT_FORM, title="fault_app")
-        faults.click(550, 25)
+        faults.click("LongText")
         faults.wait_message()
         [tall] = faults.message_windows()
         x, y, w, h = tall["window"]
@@ -186,11 +187,11 @@ class Commands(WineTest):
 
     def test_a_word_wider_than_the_screen_is_broken_across_lines_and_kept_whole(self):
         program = self.start(FAULT_APP, form=FAULT_FORM, title="fault_app")
-        program.click(69, 28)  # a one-line message first, for the height of a line
+        program.click("ThrowException")  # a one-line message first, for the height of a line
         line = program.message_window()
         [one_line] = [inner for child in line["children"] for inner in child["grandchildren"]]
         self.take(program, 1)
-        program.click(650, 25)
+        program.click("WideText")
         wide = program.message_window()
         wx, _, ww, _ = self.desktop.inspect()["work_area"]
         x, _, w, _ = wide["window"]
@@ -216,7 +217,7 @@ class Commands(WineTest):
         renamed = os.path.join(folder, "ARRAYS.Copy.exe")
         shutil.copy(ARRAYS_EXE, renamed)
         program = self.start(renamed, title="Arrays", window_class="arrays")
-        program.click(157, 28)
+        program.click("Button2")
         self.assertEqual(self.take(program, 1), [TWO_D])
 
 
@@ -347,10 +348,10 @@ class Message(WineTest):
 
     def test_a_trailing_line_break_adds_no_line_and_the_text_stays_exact(self):
         program = self.start()
-        program.click(69, 28)
+        program.click("Button1")
         _, two_lines = self.text_control(program)  # "tablica:\n0 1 2 3 4 "
         self.assertEqual(self.take(program, 3), [ONE_D] * 3)
-        program.click(157, 28)
+        program.click("Button2")
         message, three_lines = self.text_control(program)  # "tablica:\n0 1 2 \n1 2 3 \n"
         line = two_lines["rect"][3] / 2
         self.assertEqual(three_lines["rect"][3], 3 * line, "three lines, no empty fourth one")
@@ -363,7 +364,7 @@ class Message(WineTest):
         # Wine's settings show keyboard cues (UserPreferencesMask), so OK's focus rectangle
         # shows from the start; Tab leaves the focus where it is.
         program = self.start()
-        program.click(69, 28)
+        program.click("Button1")
         message, _ = self.text_control(program)
         ok = self.ok_of(program)
         self.assertEqual(ok["style"] & BS_TYPEMASK, BS_DEFPUSHBUTTON, "OK is drawn as the default button")
@@ -397,17 +398,18 @@ class Faults(WineTest):
 
     def test_a_failing_command_is_reported_in_the_error_box_and_the_next_click_works(self):
         program = self.start_faults()
-        for x, text in [(50, "The command failed on purpose."), (150, "A standard failure."),
-                        (250, "A command failed with an exception of unknown type."),
-                        (350, "Out of memory."), (50, "The command failed on purpose.")]:
-            program.click(x, 25)
+        for button, text in [("ThrowException", "The command failed on purpose."),
+                             ("ThrowStandard", "A standard failure."),
+                             ("ThrowOther", "A command failed with an exception of unknown type."),
+                             ("FailOnce", "Out of memory."), ("ThrowException", "The command failed on purpose.")]:
+            program.click(button)
             self.assert_error_box(program, text)
             program.assert_no_message(settle=0.2)
         self.assertEqual(program.close(), 0)
 
     def test_when_even_the_error_box_has_no_memory_the_system_message_box_says_it(self):
         program = self.start_faults()
-        program.click(450, 25)
+        program.click("FailTwice")
         # The system's own box, its dialog class "#32770": not the program's error box.
         box = wait_until(lambda: [w for w in self.desktop.inspect()["windows"] if w["class"] == "#32770"],
                          what="the system message box")[0]
@@ -417,7 +419,7 @@ class Faults(WineTest):
         self.desktop.key("Return")
         wait_until(lambda: not [w for w in self.desktop.inspect()["windows"] if w["class"] == "#32770"],
                    what="the system message box to close")
-        program.click(150, 25)  # the loop goes on
+        program.click("ThrowStandard")  # the loop goes on
         self.assert_error_box(program, "A standard failure.")
         self.assertEqual(program.close(), 0)
 

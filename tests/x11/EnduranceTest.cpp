@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "FormPlaces.h"
 #include "XDriver.h"
 #include "XServerProcess.h"
 
@@ -24,7 +25,23 @@ using xdrive::ChildProcess;
 using xdrive::XDriver;
 using xdrive::XServerProcess;
 
-constexpr int kButton1X = 69, kButton2X = 157, kButtonY = 28;
+constexpr int kPixelsPerInch = 120;
+
+// The program's two buttons on the test's screen, where the library puts them.
+const platform::ButtonLayout& Button(std::size_t index) {
+  static const platform::WindowLayout main_form = places::MainFormOnScreen(kPixelsPerInch);
+  return main_form.buttons.at(index);
+}
+
+void ClickButton(XDriver& x, Window main, std::size_t index) {
+  x.Click(main, places::CentreX(Button(index)), places::CentreY(Button(index)));
+}
+
+// Waits until the first button has been drawn: the main window is painted.
+bool WaitFirstButtonPainted(XDriver& x, Window main) {
+  const platform::ButtonLayout& first = Button(0);
+  return x.WaitPainted(main, first.left, first.top, first.width, first.height, 10s);
+}
 
 int SoakClicks() {
   const char* count = std::getenv("ARRAYS_SOAK_CLICKS");
@@ -77,14 +94,14 @@ class LiveAllocations {
 
 class Endurance : public ::testing::Test {
  protected:
-  XServerProcess server_{120};
+  XServerProcess server_{kPixelsPerInch};
   XDriver x_{server_.Display()};
 
   std::unique_ptr<ChildProcess> Start(const char* program, std::vector<std::string> environment = {}) {
     auto child = std::make_unique<ChildProcess>(std::vector<std::string>{program}, server_.Display(), environment);
     main_ = x_.WaitForMap("Form1", 20s);
     if (!main_) ADD_FAILURE() << "the main window did not appear; stderr: " << child->StandardError();
-    else x_.WaitPainted(*main_, 32, 16, 75, 25, 10s);
+    else WaitFirstButtonPainted(x_, *main_);
     return child;
   }
 
@@ -99,9 +116,9 @@ TEST_F(Endurance, RepeatedClicksOfEachButtonLeaveNoAllocationOrMemoryBehind) {
   std::optional<long> baseline;
   long resident_after_ten = 0;
   for (int click = 1; click <= clicks; ++click) {
-    x_.Click(*main_, kButton1X, kButtonY);
+    ClickButton(x_, *main_, 0);
     for (int m = 0; m < 3; ++m) ASSERT_NO_FATAL_FAILURE(DismissNext(x_));
-    x_.Click(*main_, kButton2X, kButtonY);
+    ClickButton(x_, *main_, 1);
     ASSERT_NO_FATAL_FAILURE(DismissNext(x_));
     const long now = live.Settled();
     if (!baseline) baseline = now;  // the first click may fill the toolkit's caches
@@ -123,13 +140,13 @@ TEST_F(Endurance, RepeatedClicksOfEachButtonLeaveNoAllocationOrMemoryBehind) {
 TEST_F(Endurance, AStormOfClicksAndEntersShowsOnlyTheMessagesItsDismissalsAllow) {
   auto program = Start(ARRAYS_APP);
   ASSERT_TRUE(main_);
-  x_.Click(*main_, kButton1X, kButtonY);
+  ClickButton(x_, *main_, 0);
   const std::optional<Window> first = x_.WaitForMap("arrays", 10s);
   ASSERT_TRUE(first);
   x_.WaitPainted(*first, 0, 0, 60, 40, 5s);
   // As fast as XTest takes them: clicks on Button2 while a message is open, then Enter presses
   // with the pointer over the message.
-  for (int i = 0; i < 200; ++i) x_.Click(*main_, kButton2X, kButtonY);
+  for (int i = 0; i < 200; ++i) ClickButton(x_, *main_, 1);
   x_.MovePointer(*first, 5, 5);
   for (int i = 0; i < 200; ++i) {
     x_.KeyDown("Return");
@@ -159,7 +176,7 @@ TEST_F(Endurance, AStormOfClicksAndEntersShowsOnlyTheMessagesItsDismissalsAllow)
   EXPECT_EQ(x_.MostAtOnce("arrays"), 1) << "no command runs twice at once";
   // Still answering.
   x_.SkipPastMaps();
-  x_.Click(*main_, kButton2X, kButtonY);
+  ClickButton(x_, *main_, 1);
   ASSERT_NO_FATAL_FAILURE(DismissNext(x_));
   x_.Close(*main_);
   EXPECT_EQ(program->Wait(10s), 0);
@@ -183,21 +200,21 @@ void ExpectOneLineAndStatus1(ChildProcess& program, const std::string& display, 
 
 TEST(XServerLost, DuringStartDuringAMessageAndWhileIdleTheProgramEndsWithOneLineAndStatus1) {
   for (const int delay_ms : {0, 2, 5, 10, 20, 40}) {
-    XServerProcess server(120);
+    XServerProcess server(kPixelsPerInch);
     ChildProcess program({ARRAYS_APP}, server.Display());
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
     server.Kill();
     ExpectOneLineAndStatus1(program, server.Display(), ("during start, after " + std::to_string(delay_ms) + " ms").c_str());
   }
   for (const bool message_open : {true, false}) {
-    XServerProcess server(120);
+    XServerProcess server(kPixelsPerInch);
     XDriver x(server.Display());
     ChildProcess program({ARRAYS_APP}, server.Display());
     const std::optional<Window> main = x.WaitForMap("Form1", 20s);
     ASSERT_TRUE(main);
-    x.WaitPainted(*main, 32, 16, 75, 25, 10s);
+    WaitFirstButtonPainted(x, *main);
     if (message_open) {
-      x.Click(*main, kButton1X, kButtonY);
+      ClickButton(x, *main, 0);
       ASSERT_TRUE(x.WaitForMap("arrays", 10s));
     }
     x.Abandon();

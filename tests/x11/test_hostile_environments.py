@@ -412,6 +412,12 @@ def replace_with_fifo(path):
     os.mkfifo(path)
 
 
+def backend_interface():
+    """The backend interface's number, as the stamps carry it (BackendLibrary.h)."""
+    with open(os.path.join(SOURCE_DIR, "platform", "forms", "seam", "platform", "seam", "BackendLibrary.h")) as file:
+        return re.search(r'#define ARRAYS_BACKEND_INTERFACE "([^"]+)"', file.read()).group(1)
+
+
 def restamp(path):
     """The library's stamp made that of another version of the program, of the same length;
     so is every stamp it expects of the modules it loads itself, which it holds too."""
@@ -468,22 +474,23 @@ class BackendModules(unittest.TestCase):
          WINDOW + "it is not a regular file", NOT_A_TERMINAL),
         ("the terminal's library in the window's place",
          lambda lib: shutil.copy(os.path.join(lib, "arrays-terminal.so"), os.path.join(lib, "arrays-window.so")),
-         WINDOW + 'it is not this program\'s (its stamp is "arrays {version}, backend interface 1, terminal")',
+         WINDOW + 'it is not this program\'s (its stamp is "arrays {version}, backend interface {interface}, terminal")',
          NOT_A_TERMINAL),
         ("a library of another version", lambda lib: restamp(os.path.join(lib, "arrays-window.so")),
-         WINDOW + 'it is not this program\'s (its stamp is "arrays {other}, backend interface 1, window")',
+         WINDOW + 'it is not this program\'s (its stamp is "arrays {other}, backend interface {interface}, window")',
          NOT_A_TERMINAL),
     ]
 
     def test_a_refused_backend_is_one_clause_of_the_line(self):
         with open(os.path.join(SOURCE_DIR, "CMakeLists.txt")) as file:
             version = re.search(r"project\(arrays VERSION ([0-9.]+)", file.read()).group(1)
+        interface = backend_interface()
         for case, change, window, terminal in self.CASES:
             with self.subTest(case=case):
                 program = installed_copy(self)
                 lib = os.path.join(os.path.dirname(os.path.dirname(program)), BACKEND_INSTALL_DIR)
                 other = change(lib)
-                fill = lambda text: text.format(lib=lib, version=version, other=other)
+                fill = lambda text: text.format(lib=lib, version=version, other=other, interface=interface)
                 result = subprocess.run([program], env=self.server.env, stdin=subprocess.DEVNULL, capture_output=True,
                                         text=True, timeout=30)
                 self.assertEqual(result.stderr, f"arrays: Cannot start: {fill(window)}, and {fill(terminal)}.\n")
@@ -498,7 +505,7 @@ class BackendModules(unittest.TestCase):
                 ("the file is cut at 4096 bytes", truncate(4096), "it is damaged (shorter than its contents, or no library)"),
                 ("a FIFO in its place", replace_with_fifo, "it is not a regular file"),
                 ("a library of another version", restamp,
-                 'it is not this program\'s (its stamp is "arrays {other}, backend interface 1, accessibility watch")')]:
+                 'it is not this program\'s (its stamp is "arrays {other}, backend interface {interface}, accessibility watch")')]:
             with self.subTest(case=case):
                 program_file = installed_copy(self)
                 path = os.path.join(os.path.dirname(os.path.dirname(program_file)), BACKEND_INSTALL_DIR, watch)
@@ -510,7 +517,7 @@ class BackendModules(unittest.TestCase):
                 self.assertEqual(program.take_messages(1), [TWO_D])
                 self.assertEqual(program.close(), 0)
                 self.assertEqual(program.stderr, f"arrays: no screen reader support: {path} is refused: "
-                                                 f"{reason.format(other=other)}\n")
+                                                 f"{reason.format(other=other, interface=backend_interface())}\n")
 
     def test_the_programs_own_backend_is_loaded_where_others_are_found_first_or_proc_is_missing(self):
         decoys = tempfile.mkdtemp(prefix="arrays-decoys-")

@@ -1,9 +1,8 @@
 #include "RecordingBackend.h"
 
-
 #include "platform/EOutOfMemory.h"
 #include "platform/Exception.h"
-#include "platform/seam/System.h"
+#include "platform/seam/TextLayout.h"
 
 namespace platform {
 namespace {
@@ -23,7 +22,7 @@ RecordingBackend::~RecordingBackend() {
 
 void RecordingBackend::OpenWindow(const WindowLayout& layout) {
   if (window_) throw Exception("RecordingBackend: a second main window was opened");
-  window_ = layout;
+  window_ = ScaledLayout(layout, pixels_per_inch_);
 }
 
 void RecordingBackend::CloseWindow() {
@@ -55,13 +54,6 @@ void RecordingBackend::CloseBox() const {
   if (!window_) throw Exception("RecordingBackend: no window to close");
   const auto close = window_->on_close;  // a copy: closing destroys the window's layout
   close();
-}
-
-void PrepareProcess() {}
-std::string ProgramFileName() { return RecordingBackend::program_file_name; }
-std::string UserDecimalSeparator() { return RecordingBackend::decimal_separator; }
-std::unique_ptr<Backend> ConnectBackend(const ApplicationIdentity& identity) {
-  return std::make_unique<RecordingBackend>(identity);
 }
 
 }  // namespace platform

@@ -12,8 +12,8 @@ namespace platform {
 
 // A backend that shows nothing and records what the forms layer asks of it, so that the forms
 // layer's rules can be checked without any windowing system. A program links it instead of
-// the system library: it also answers the operating system's questions, with the values set
-// below.
+// the system library: its system (RecordingSystem) answers the operating system's questions
+// with the values set below.
 class RecordingBackend final : public Backend {
  public:
   struct Message {
@@ -32,7 +32,7 @@ class RecordingBackend final : public Backend {
   explicit RecordingBackend(const ApplicationIdentity& identity);
   ~RecordingBackend() override;
 
-  int ScreenPixelsPerInch() override { return pixels_per_inch_; }
+  // Keeps the window as a backend would show it on a screen of pixels_per_inch (see Window).
   void OpenWindow(const WindowLayout& layout) override;
   void CloseWindow() override;
   // Carries out the script, in order, as a user would; then returns, quit or not.
@@ -52,6 +52,7 @@ class RecordingBackend final : public Backend {
   bool keep_message_texts = true;
   int failing_messages = 0;
 
+  // The main window as shown: scaled to the screen's density, as every backend scales it.
   const std::optional<WindowLayout>& Window() const noexcept { return window_; }
   const std::vector<Message>& Messages() const noexcept { return messages_; }
   int MessageCount() const noexcept { return message_count_; }

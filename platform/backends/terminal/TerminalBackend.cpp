@@ -223,7 +223,8 @@ TerminalBackend::TerminalBackend(const ApplicationIdentity& identity) : title_(i
 TerminalBackend::~TerminalBackend() { RestoreTerminal(); }
 
 void TerminalBackend::OpenWindow(const WindowLayout& layout) {
-  layout_ = layout;
+  // Cells are counted in pixels at 96 pixels per inch (see kPixelsPerColumn).
+  layout_ = ScaledLayout(layout, kDesignPixelsPerInch);
   has_window_ = true;
   focus_ = 0;
   Draw();

@@ -17,7 +17,6 @@ class TerminalBackend final : public Backend {
   explicit TerminalBackend(const ApplicationIdentity& identity);  // a terminal shows no icons
   ~TerminalBackend() override;
 
-  int ScreenPixelsPerInch() override { return 96; }
   void OpenWindow(const WindowLayout& layout) override;
   void CloseWindow() override;
   void RunMessageLoop() override;

@@ -33,8 +33,7 @@ bool ModifierDown() { return GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU)
 
 }  // namespace
 
-MainWindow::MainWindow(const WindowLayout& layout, const wchar_t* window_class, int pixels_per_inch)
-    : layout_(layout), pixels_per_inch_(pixels_per_inch) {
+MainWindow::MainWindow(const WindowLayout& layout, const wchar_t* window_class) : layout_(layout) {
   try {
     Create(window_class);
   } catch (...) {
@@ -45,7 +44,10 @@ MainWindow::MainWindow(const WindowLayout& layout, const wchar_t* window_class, 
 }
 
 void MainWindow::Create(const wchar_t* window_class) {
-  const WindowLayout& layout = layout_;
+  // The window opens at the primary monitor's density: it opens there unless the form's Left
+  // and Top say otherwise.
+  const WindowLayout layout =
+      ScaledLayout(layout_, DpiSupport::ForMonitor(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)));
   // On Windows a description's Width and Height are the window's outer size, its frame
   // included: the buttons sit in the client area the frame leaves. (On X11 the frame is the
   // window manager's, and they are the client area.) The window's own corner is at the form's
@@ -66,12 +68,12 @@ void MainWindow::Create(const wchar_t* window_class) {
     if (button == nullptr) ThrowLastError("Cannot create the button \"" + layout_.buttons[i].caption + "\"");
     buttons_.push_back(button);
   }
-  // The layout was made for the screen's density; the monitor the window landed on may have
-  // another one, and the window then takes the size the layout has there.
+  // The monitor the window landed on may have another density, and the window then takes the
+  // size the layout has there.
   const int actual = DpiSupport::ForWindow(window_);
-  if (actual != pixels_per_inch_) {
-    const RECT there = OnScreen(RECT{wanted.left, wanted.top, wanted.left + Scale(layout.width, actual, pixels_per_inch_),
-                                     wanted.top + Scale(layout.height, actual, pixels_per_inch_)});
+  if (actual != layout.pixels_per_inch) {
+    const WindowLayout landed = ScaledLayout(layout_, actual);
+    const RECT there = OnScreen(RECT{wanted.left, wanted.top, wanted.left + landed.width, wanted.top + landed.height});
     SetWindowPos(window_, nullptr, there.left, there.top, there.right - there.left, there.bottom - there.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
@@ -116,12 +118,12 @@ void MainWindow::Show() {
 }
 
 void MainWindow::Arrange(int pixels_per_inch) {
-  const auto scaled = [&](int value) { return Scale(value, pixels_per_inch, pixels_per_inch_); };
-  CaptionFont font(layout_.font_name, scaled(layout_.font_pixels));
+  const WindowLayout layout = ScaledLayout(layout_, pixels_per_inch);
+  CaptionFont font(layout.font_name, layout.font_pixels);
   for (std::size_t i = 0; i < buttons_.size(); ++i) {
-    const ButtonLayout& button = layout_.buttons[i];
-    SetWindowPos(buttons_[i], nullptr, scaled(button.left), scaled(button.top), scaled(button.width),
-                 scaled(button.height), SWP_NOZORDER | SWP_NOACTIVATE);
+    const ButtonLayout& button = layout.buttons[i];
+    SetWindowPos(buttons_[i], nullptr, button.left, button.top, button.width, button.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     if (font.Handle() != nullptr)
       SendMessageW(buttons_[i], WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), TRUE);
   }

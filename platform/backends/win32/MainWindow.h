@@ -18,8 +18,8 @@ namespace platform::win32 {
 // the layout's on_close.
 class MainWindow {
  public:
-  // `pixels_per_inch`: the density the layout was scaled for.
-  MainWindow(const WindowLayout& layout, const wchar_t* window_class, int pixels_per_inch);
+  // `layout` as the form gives it, at its own density: the window scales it to its monitor's.
+  MainWindow(const WindowLayout& layout, const wchar_t* window_class);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -46,13 +46,12 @@ class MainWindow {
   // only where it is larger.
   static RECT OnScreen(const RECT& wanted) noexcept;
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
-  // Buttons and font at `pixels_per_inch`, from the layout made for pixels_per_inch_.
+  // Buttons and font at `pixels_per_inch`.
   void Arrange(int pixels_per_inch);
   void Click(std::size_t index);
   int ButtonIndex(HWND control) const noexcept;
 
-  WindowLayout layout_;
-  int pixels_per_inch_;
+  WindowLayout layout_;  // at the form's density
   HWND window_ = nullptr;
   std::optional<CaptionFont> font_;
   std::vector<HWND> buttons_;

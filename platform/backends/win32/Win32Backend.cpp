@@ -86,14 +86,8 @@ void Win32Backend::UnregisterClasses() noexcept {
   registered_.clear();
 }
 
-int Win32Backend::ScreenPixelsPerInch() {
-  // The primary monitor's: the form's window opens there unless its Left and Top say
-  // otherwise, and the window follows its own monitor from then on (see MainWindow).
-  return DpiSupport::ForMonitor(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
-}
-
 void Win32Backend::OpenWindow(const WindowLayout& layout) {
-  window_ = std::make_unique<MainWindow>(layout, main_class_.c_str(), ScreenPixelsPerInch());
+  window_ = std::make_unique<MainWindow>(layout, main_class_.c_str());
   // The window's own icons, besides its class's: what WM_GETICON answers to taskbars and tools.
   SendMessageW(window_->Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.Large()));
   if (icon_.Small() != nullptr) SendMessageW(window_->Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_.Small()));

@@ -20,7 +20,6 @@ class Win32Backend final : public Backend {
   explicit Win32Backend(const ApplicationIdentity& identity);
   ~Win32Backend() override;
 
-  int ScreenPixelsPerInch() override;
   void OpenWindow(const WindowLayout& layout) override;
   void CloseWindow() override;
   void RunMessageLoop() override;

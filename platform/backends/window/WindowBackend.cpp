@@ -29,6 +29,7 @@
 #include "ProtocolErrors.h"
 #include "StandardError.h"
 #include "ToolkitStart.h"
+#include "platform/seam/TextLayout.h"
 
 namespace platform {
 namespace {
@@ -248,8 +249,6 @@ WindowBackend::~WindowBackend() {
   Fl_Window::default_icon(nullptr);
 }
 
-int WindowBackend::ScreenPixelsPerInch() { return pixels_per_inch_; }
-
 void WindowBackend::SetIcon(const RgbaImage& icon) {
   icon_pixels_.clear();
   icon_pixels_.reserve(icon.pixels.size() * 4);
@@ -259,7 +258,8 @@ void WindowBackend::SetIcon(const RgbaImage& icon) {
   Fl_Window::default_icon(icon_.get());  // every window of the program gets it (_NET_WM_ICON)
 }
 
-void WindowBackend::OpenWindow(const WindowLayout& layout) {
+void WindowBackend::OpenWindow(const WindowLayout& design) {
+  const WindowLayout layout = ScaledLayout(design, pixels_per_inch_);
   // What the first message would do on the first click is done while the user looks at the
   // painted window: the click then costs what every later click costs.
   MessageDialog::UseTextSize(layout.font_pixels, pixels_per_inch_);

@@ -18,7 +18,6 @@ class WindowBackend final : public Backend {
   explicit WindowBackend(const ApplicationIdentity& identity);
   ~WindowBackend() override;
 
-  int ScreenPixelsPerInch() override;
   void OpenWindow(const WindowLayout& layout) override;
   void CloseWindow() override;
   void RunMessageLoop() override;

@@ -8,11 +8,13 @@
 
 #include "MessageTexts.h"
 #include "RecordingBackend.h"
+#include "RecordingSystem.h"
 #include "Unit1.h"
 #include "platform/FloatToStr.h"
 #include "platform/TApplication.h"
 #include "platform/WindowDescription.h"
 #include "FormLayout.h"
+#include "platform/seam/TextLayout.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ class FormsTest : public ::testing::Test {
   // A new application on a screen of `pixels_per_inch`, with its main window created.
   RecordingBackend& Start(int pixels_per_inch = 120) {
     RecordingBackend::pixels_per_inch = pixels_per_inch;
-    application_ = std::make_unique<TApplication>();
+    application_ = std::make_unique<TApplication>(platform::RecordingSystem::Instance());
     Application = application_.get();
     Application->Initialize();
     Application->CreateForm<TForm1>(&Form1);
@@ -126,7 +128,7 @@ TEST_F(FormsTest, ButtonsComeInTabOrderWhateverTheirOrderInTheDescription) {
 )";
   TForm1 form(nullptr);
   platform::ReadDescription(form, "Swapped", description);
-  const platform::WindowLayout layout = platform::LayOutForm(form, 96);
+  const platform::WindowLayout layout = platform::LayOutForm(form);
   ASSERT_EQ(layout.buttons.size(), 2U);
   EXPECT_EQ(layout.buttons[0].caption, "Button2");
   EXPECT_EQ(layout.buttons[1].caption, "Button1");
@@ -150,7 +152,7 @@ TEST_F(FormsTest, TheTextSizeComesFromTheFontThenTheTextHeightThenTheDefault) {
     SCOPED_TRACE(c.properties);
     TForm1 form(nullptr);
     platform::ReadDescription(form, "Fonts", std::string("Form1: TForm1\n") + c.properties);
-    EXPECT_EQ(platform::LayOutForm(form, c.pixels_per_inch).font_pixels, c.font_pixels);
+    EXPECT_EQ(platform::ScaledLayout(platform::LayOutForm(form), c.pixels_per_inch).font_pixels, c.font_pixels);
   }
 }
 

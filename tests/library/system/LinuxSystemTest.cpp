@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/seam/System.h"
+#include "OperatingSystem.h"
 
 namespace {
 
+platform::OperatingSystem this_system;
+
 TEST(LinuxSystem, TheProgramFileNameIsTheRunningFilesNameWithoutItsFolder) {
-  EXPECT_EQ(platform::ProgramFileName(), "system_tests");
+  EXPECT_EQ(this_system.ProgramFileName(), "system_tests");
 }
 
 TEST(LinuxSystem, TheDecimalSeparatorComesFromTheUsersNumericLocale) {
@@ -22,11 +24,11 @@ TEST(LinuxSystem, TheDecimalSeparatorComesFromTheUsersNumericLocale) {
   ASSERT_EQ(std::system(command.c_str()), 0) << "localedef failed";
   setenv("LOCPATH", folder, 1);
   setenv("LC_ALL", "de_DE.UTF-8", 1);
-  platform::PrepareProcess();
-  const std::string comma = platform::UserDecimalSeparator();
+  this_system.PrepareProcess();
+  const std::string comma = this_system.UserDecimalSeparator();
   setenv("LC_ALL", "C", 1);
-  platform::PrepareProcess();
-  const std::string point = platform::UserDecimalSeparator();
+  this_system.PrepareProcess();
+  const std::string point = this_system.UserDecimalSeparator();
   unsetenv("LOCPATH");
   std::system((std::string("rm -rf ") + folder).c_str());
   EXPECT_EQ(comma, ",");

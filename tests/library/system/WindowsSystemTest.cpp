@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/seam/System.h"
+#include "OperatingSystem.h"
 
 namespace {
+
+platform::OperatingSystem this_system;
 
 std::string Expected(const char* name) {
   const char* value = std::getenv(name);
@@ -27,14 +29,14 @@ std::string UserLocaleName() {
 }
 
 TEST(WindowsSystem, TheProgramFileNameIsTheRunningFilesNameWithoutItsFolder) {
-  EXPECT_EQ(platform::ProgramFileName(), "system_tests.exe");
+  EXPECT_EQ(this_system.ProgramFileName(), "system_tests.exe");
 }
 
 TEST(WindowsSystem, TheDecimalSeparatorIsTheWindowsUserLocalesNotTheCLibrarys) {
   ASSERT_FALSE(Expected("EXPECTED_LOCALE").empty()) << "the test's environment names no locale";
   ASSERT_EQ(UserLocaleName(), Expected("EXPECTED_LOCALE")) << "the run's user locale is not the one it was set up for";
-  platform::PrepareProcess();
-  EXPECT_EQ(platform::UserDecimalSeparator(), Expected("EXPECTED_DECIMAL_SEPARATOR"));
+  this_system.PrepareProcess();
+  EXPECT_EQ(this_system.UserDecimalSeparator(), Expected("EXPECTED_DECIMAL_SEPARATOR"));
   // The C library's own locale is left as it starts: the separator cannot have come from it.
   EXPECT_STREQ(std::localeconv()->decimal_point, ".");
 }

@@ -1,22 +1,37 @@
-"""Where a form's window and buttons are on a screen, read from the form's window description.
+"""Where a form's window and buttons are on a screen, as the program's own library lays them out.
 
-Sizes in a description are in pixels at its PixelsPerInch; on a screen of another density the
-program scales every size, and every place inside the window, to that screen, rounding half away
-from zero. The window's Left and Top place it on the screen and are not scaled."""
-import re
+The library hands each backend the form's layout at the density the form was made at, and the
+backend scales every size, and every place inside the window, to its screen, rounding half away
+from zero; the window's Left and Top place it on the screen and are not scaled. form_layout, a
+tool built from the library (tests/support/programs/form_layout.cpp), prints that layout for a
+density as JSON; this module runs it and reads what it prints, so that neither the description
+nor the rule is read a second way here. A Windows build's tool (a .exe) runs under Wine."""
+import functools
+import json
+import os
+import subprocess
 from typing import NamedTuple
 
-from harness.programs import FAULT_DESCRIPTION, UNIT1_DESCRIPTION
+from harness.programs import BUILD_DIR, FAULT_DESCRIPTION, SOURCE_DIR, UNIT1_DESCRIPTION
 
-_OBJECT = re.compile(r"^(\w+): (\w+)$")
-_PROPERTY = re.compile(r"^([\w.]+) = (.*)$")
+FORM_LAYOUT = os.environ.get("FORM_LAYOUT", os.path.join(BUILD_DIR, "tests", "form_layout"))
 
 
+def _form_layout(*arguments):
+    """What form_layout prints for `arguments`."""
+    command = [FORM_LAYOUT, *(str(a) for a in arguments)]
+    if FORM_LAYOUT.lower().endswith(".exe"):
+        command.insert(0, os.environ.get("WINE_RUN", os.path.join(SOURCE_DIR, "scripts", "wine-run.sh")))
+    result = subprocess.run(command, capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL)
+    if result.returncode != 0:
+        raise RuntimeError(f"{' '.join(command)} failed with status {result.returncode}: {result.stderr.strip()}")
+    return result.stdout
+
+
+@functools.lru_cache(maxsize=None)
 def scale(value, numerator, denominator):
-    """value * numerator / denominator, rounded half away from zero."""
-    product = value * numerator
-    magnitude = (abs(product) + denominator // 2) // denominator
-    return magnitude if product >= 0 else -magnitude
+    """value * numerator / denominator, rounded half away from zero: the library's own rule."""
+    return int(_form_layout("scale", value, numerator, denominator))
 
 
 class Rect(NamedTuple):
@@ -45,65 +60,48 @@ class Rect(NamedTuple):
 
 
 class FormLayout:
-    """A form as its description gives it: the form's own properties and its buttons'."""
+    """A form of a program of the build, laid out by the library at each density asked for."""
 
     def __init__(self, path):
         self.path = path
-        self.name = None
-        self.properties = {}
-        self.children = {}  # name -> properties, in the order the description lists them
-        current = None
-        with open(path, encoding="utf-8") as description:
-            for number, line in enumerate(description, 1):
-                text = line.strip()
-                if not text or text.startswith("#"):
-                    continue
-                indent = len(line) - len(line.lstrip())
-                found = _OBJECT.match(text)
-                if found and indent == 0:
-                    self.name, current = found.group(1), self.properties
-                elif found:
-                    current = self.children.setdefault(found.group(1), {})
-                elif (found := _PROPERTY.match(text)) and current is not None:
-                    current[found.group(1)] = _value(found.group(2))
-                else:
-                    raise ValueError(f"{path} line {number}: cannot read {text!r}")
+        self._at = {}  # pixels per inch -> what form_layout printed for it
+
+    def _layout(self, pixels_per_inch=None):
+        """The layout at `pixels_per_inch`; for what no density changes, any one already read."""
+        if pixels_per_inch is None:
+            if self._at:
+                return next(iter(self._at.values()))
+            pixels_per_inch = 96
+        if pixels_per_inch not in self._at:
+            self._at[pixels_per_inch] = json.loads(_form_layout(self.path, pixels_per_inch))
+        return self._at[pixels_per_inch]
+
+    @property
+    def name(self):
+        return self._layout()["name"]
 
     @property
     def caption(self):
-        return self.properties.get("Caption", self.name)
+        return self._layout()["caption"]
 
     @property
     def pixels_per_inch(self):
-        return self.properties.get("PixelsPerInch", 96)
+        """The density the form was made at."""
+        return self._layout()["design_pixels_per_inch"]
 
     def client(self, pixels_per_inch):
         """The window's client area on a screen of `pixels_per_inch`."""
-        p = self.properties
-        return Rect(p.get("Left", 0), p.get("Top", 0), self._scaled(p.get("Width", 0), pixels_per_inch),
-                    self._scaled(p.get("Height", 0), pixels_per_inch))
+        return Rect(*self._layout(pixels_per_inch)["window"])
 
     def button(self, name, pixels_per_inch):
         """Where the button `name` is inside the window on a screen of `pixels_per_inch`."""
-        if name not in self.children:
-            raise KeyError(f"{self.path} has no control named {name!r}")
-        p = self.children[name]
-        return Rect(*(self._scaled(p.get(key, 0), pixels_per_inch) for key in ("Left", "Top", "Width", "Height")))
+        for button in self._layout(pixels_per_inch)["buttons"]:
+            if button["name"] == name:
+                return Rect(*button["rect"])
+        raise KeyError(f"{self.path} has no control named {name!r}")
 
     def buttons_in_tab_order(self):
-        return sorted(self.children, key=lambda name: self.children[name].get("TabOrder", 0))
-
-    def _scaled(self, value, pixels_per_inch):
-        return scale(value, pixels_per_inch, self.pixels_per_inch)
-
-
-def _value(text):
-    if text.startswith('"') and text.endswith('"'):
-        return text[1:-1]
-    try:
-        return int(text)
-    except ValueError:
-        return text
+        return [button["name"] for button in self._layout()["buttons"]]
 
 
 UNIT1 = FormLayout(UNIT1_DESCRIPTION)

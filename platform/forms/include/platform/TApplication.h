@@ -9,6 +9,7 @@ class Exception;
 class TForm;
 namespace platform {
 class Backend;
+class System;
 }
 
 // The application: owns the forms, runs the message loop, reports failures.
@@ -16,13 +17,15 @@ class TApplication : public TComponent {
   DECLARE_CLASS_INFO()
 
  public:
-  TApplication();
+  // `system` answers what the application asks of the operating system, from Initialize on;
+  // building the application asks it nothing, so that it may be built at static
+  // initialisation (as the system library builds the program's own).
+  explicit TApplication(platform::System& system);
   ~TApplication() override;
 
   // Prepares the process (the user's locale, the decimal separator), takes the title from the
   // program file's name, makes a failing allocation raise EOutOfMemory, and connects to the
-  // display (or the terminal); raises an Exception when there is neither. Nothing of the
-  // system is asked before: the application object is built at static initialisation.
+  // display (or the terminal); raises an Exception when there is neither.
   void Initialize();
 
   // Creates a form of class T owned by the application and built from the description compiled
@@ -58,10 +61,13 @@ class TApplication : public TComponent {
   void ShowErrorText(const char* message) noexcept;
   void MainFormClosed();
 
+  platform::System& system_;
   AnsiString title_;
   TForm* main_form_ = nullptr;
   bool main_window_open_ = false;
   std::unique_ptr<platform::Backend> backend_;
 };
 
+// The program's application object, defined by the system library the program links, which
+// hands it that system.
 extern TApplication* Application;

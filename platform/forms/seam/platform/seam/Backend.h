@@ -13,7 +13,9 @@
 
 namespace platform {
 
-// What a form shows, in screen pixels (already scaled to the screen's density).
+// What a form shows, in the pixels of the density it was designed at (WindowLayout's
+// pixels_per_inch). A backend scales it once to its screen, by the one rule (ScaledLayout in
+// TextLayout.h).
 struct ButtonLayout {
   int left, top, width, height;
   std::string caption;
@@ -24,10 +26,12 @@ struct WindowLayout {
   // The window's corner and size. The size is the client area on X11 and in a terminal, where
   // the frame belongs to the window manager, and the whole window, frame included, on Windows,
   // the platform window descriptions are made for.
+  // The corner places the window on the screen and is never scaled; the size is.
   int left, top, width, height;
+  int pixels_per_inch;  // the density every size here is given at
   std::string caption;
   std::string font_name;
-  int font_pixels;
+  int font_pixels;  // the text's size; 0 when the form gives none (kDefaultTextPixels then serves)
   std::vector<ButtonLayout> buttons;  // in tab order
   std::function<void()> on_close;     // the user asked to close the window
 };
@@ -46,8 +50,8 @@ class Backend {
  public:
   virtual ~Backend() = default;
 
-  virtual int ScreenPixelsPerInch() = 0;
-  virtual void OpenWindow(const WindowLayout& layout) = 0;  // the main window; one per run
+  // The main window, one per run, at the density of the screen it opens on.
+  virtual void OpenWindow(const WindowLayout& layout) = 0;
   virtual void CloseWindow() = 0;
   // Processes messages until Quit is called.
   virtual void RunMessageLoop() = 0;

@@ -24,7 +24,7 @@
 
 // Raised whenever Backend, ApplicationIdentity, WindowLayout or the entry point change: a library
 // built against another interface is not called.
-#define ARRAYS_BACKEND_INTERFACE "1"
+#define ARRAYS_BACKEND_INTERFACE "2"
 // ARRAYS_VERSION is the program's version, given by the build.
 #define ARRAYS_BACKEND_STAMP(kind) "arrays " ARRAYS_VERSION ", backend interface " ARRAYS_BACKEND_INTERFACE ", " kind
 

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/seam/Backend.h"
+
 // Sizes and text layout shared by the forms layer and every backend, so that a window, a
 // message and a terminal box follow the same rules.
 
@@ -19,6 +21,12 @@ int ScaleFrom96(int pixels, int pixels_per_inch);
 
 // The height of text, in pixels at 96 pixels per inch, where nothing else gives one.
 constexpr int kDefaultTextPixels = 14;
+
+// `layout` on a screen of `pixels_per_inch`: every size, and every place inside the window,
+// scaled from the layout's density; the window's corner as it is; the text's size scaled too,
+// or the default one at that density. The one step from design to screen: each backend takes
+// it once, at the density of the screen it shows the window on.
+WindowLayout ScaledLayout(const WindowLayout& layout, int pixels_per_inch);
 
 // Greedy word wrap of every line of `text` to `width`, each piece measured with `measure`
 // (pixels in a window, character cells in a terminal). A line breaks after the last space that
