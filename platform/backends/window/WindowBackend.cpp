@@ -10,6 +10,7 @@
 #include <X11/Xresource.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,6 +22,8 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "Accessibility.h"
 #include "DisplayConnection.h"
@@ -134,6 +137,41 @@ bool HasFonts() {
   return fonts != nullptr && fonts->nfont > 0;
 }
 
+// Fontconfig reads its configuration and its font caches, a few milliseconds of work that needs
+// no display, on a thread of its own while the display is being opened, which is mostly waiting
+// for the server. Where no thread can be had, the fonts are looked for when they are needed.
+class FontLookup {
+ public:
+  FontLookup() {
+    // Signals stay with the program's own thread, as for the thread that opens the display.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    try {
+      thread_ = std::thread([this] { found_ = HasFonts(); });
+    } catch (const std::system_error&) {
+      // looked for in Found() instead
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+  ~FontLookup() {
+    if (thread_.joinable()) thread_.join();
+  }
+  FontLookup(const FontLookup&) = delete;
+  FontLookup& operator=(const FontLookup&) = delete;
+
+  // Whether there is a font to draw text with; fontconfig is ready once this returns.
+  bool Found() {
+    if (!thread_.joinable()) return HasFonts();
+    thread_.join();
+    return found_;
+  }
+
+ private:
+  std::thread thread_;
+  bool found_ = false;
+};
+
 // On a display of few colours (a colour map of 256 entries, PseudoColor, or grey levels) the
 // text drawn through the Render extension comes out as solid bars: there text is drawn the core
 // way, unsmoothed, which reads well at any depth. Before the first font is opened.
@@ -210,6 +248,7 @@ std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identit
   XSetIOErrorHandler(&DisplayLost);
   // What the libraries print while the window starts is held back (see StandardError.h).
   StandardErrorCapture capture;
+  FontLookup fonts;
   Display* display = OpenDisplayWithin(name, kDisplayAnswerDeadline, why);
   if (display == nullptr) {
     // Xlib prints the reason a server refused the connection: it goes into the one line.
@@ -218,7 +257,7 @@ std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identit
     return nullptr;
   }
   ProtocolErrors::Install(display, identity.title.c_str(), name);
-  if (!HasFonts()) {
+  if (!fonts.Found()) {
     const std::string said = capture.Finish();
     why = "no font to draw text with on the display \"" + std::string(name) + "\" (Fontconfig finds none" +
           (said.empty() ? "" : ": " + said) + ")";
