@@ -12,7 +12,7 @@ differs by design, its session class says so in its attributes, and the case rea
 | `reports_key_release`: a held key is a key down and a key up | yes | yes | no: repeats, told apart by their pace |
 | `message_close_box`: a message has a close box | yes | yes | no |
 | `clicks_ok`: the test finds OK inside a message and clicks it | no: FLTK draws it inside the message's one X window | yes | yes |
-| `sees_focus`: the test sees which button has the focus | no: the focus inside a window is FLTK's own | yes | yes |
+| `assert_focus(button)` checks which button has the focus | no: the focus inside a window is FLTK's own | yes | yes |
 | `close_keys`: keys that close the main window | none: the window manager's | none: the window manager's | Ctrl+Q |
 | `ctrl_c_ends`: Ctrl+C on the main window ends the program | no | no | yes, as an interrupt does |
 | `has_key(key)`: the key can be sent | every key of `KEYS` | every key of `KEYS` | not the keypad Enter |
@@ -27,8 +27,8 @@ from harness.texts import ONE_D, TWO_D
 from harness.waiting import wait_until
 
 # The keys the cases press, by driver: xdotool's names for X11 and Wine, tmux's for the terminal;
-# None where the driver has no such key (tmux's keypad Enter is a plain Enter's carriage return,
-# or a sequence the terminal's description lacks).
+# None where the driver has no such key (tmux sends its keypad Enter as a sequence the program's
+# terminal description does not name: it reaches the program as no key at all).
 KEYS = {
     "Enter": ("Return", "Enter"),
     "KeypadEnter": ("KP_Enter", None),
@@ -165,27 +165,46 @@ class Behaviours:
             self.assertEqual(session.stderr(), "")
 
 
-class XSession:
-    """The program under a real X server, as harness.x11.Program drives it."""
+class Session:
+    """What every driver's session shares: its keys by their names in KEYS (column KEY_COLUMN),
+    and the checks that a driver which cannot see what they check leaves empty."""
 
-    reports_key_release = True
-    message_close_box = True
-    clicks_ok = False
-    sees_focus = False
-    close_keys = ()
-    ctrl_c_ends = False
     KEY_COLUMN = 0
-
-    def __init__(self, test, program):
-        self.test = test
-        self.program = program
-        self.server = program.server
 
     def has_key(self, key):
         return KEYS[key][self.KEY_COLUMN] is not None
 
     def names(self, *keys):
         return [KEYS[key][self.KEY_COLUMN] for key in keys]
+
+    @staticmethod
+    def settle(seconds=0.3):
+        """Time for input that should change nothing to have been handled, before checking so."""
+        time.sleep(seconds)
+
+    def assert_focus(self, button):
+        """The focus is on `button`, where the driver sees the focus."""
+
+    def check_main_window_while_message_open(self):
+        """What the driver sees of the main window while a message is open."""
+
+    def check_main_window_after_messages(self):
+        """What the driver sees of the main window once no message is open."""
+
+
+class XSession(Session):
+    """The program under a real X server, as harness.x11.Program drives it."""
+
+    reports_key_release = True
+    message_close_box = True
+    clicks_ok = False
+    close_keys = ()
+    ctrl_c_ends = False
+
+    def __init__(self, test, program):
+        self.test = test
+        self.program = program
+        self.server = program.server
 
     @staticmethod
     def shown(text):
@@ -243,20 +262,6 @@ class XSession:
     def assert_no_message(self, settle=0.4):
         self.program.assert_no_message(settle)
 
-    @staticmethod
-    def settle(seconds=0.3):
-        """Time for input that should change nothing to have been handled, before checking so."""
-        time.sleep(seconds)
-
-    def assert_focus(self, button):
-        """The focus is on `button`, where the driver sees the focus."""
-
-    def check_main_window_while_message_open(self):
-        """What the driver sees of the main window while a message is open."""
-
-    def check_main_window_after_messages(self):
-        """What the driver sees of the main window once no message is open."""
-
     def running(self):
         return self.program.process.poll() is None
 
@@ -274,7 +279,6 @@ class WineSession(XSession):
     twice, by the program's Ctrl+C and as the window text of its text control."""
 
     clicks_ok = True
-    sees_focus = True
 
     def __init__(self, test, program):
         super().__init__(test, program)
@@ -337,7 +341,7 @@ def crlf(text):
     return text.replace("\n", "\r\n")
 
 
-class TerminalSession:
+class TerminalSession(Session):
     """The program in tmux, as harness.tmux.Terminal drives it. A message there is its lines as
     the screen shows them; two messages of the same text cannot be told apart, so a message is
     waited for as the program's next screen after the input that opens it."""
@@ -345,7 +349,6 @@ class TerminalSession:
     reports_key_release = False
     message_close_box = False
     clicks_ok = True
-    sees_focus = True
     close_keys = ("Ctrl+Q",)
     ctrl_c_ends = True
     KEY_COLUMN = 1
@@ -355,12 +358,6 @@ class TerminalSession:
         self.terminal = terminal
         text = terminal.settled(lambda text: "Button2" in text, "the main window")
         self.places = {button: terminal.find(button, text) for button in ("Button1", "Button2")}
-
-    def has_key(self, key):
-        return KEYS[key][self.KEY_COLUMN] is not None
-
-    def names(self, *keys):
-        return [KEYS[key][self.KEY_COLUMN] for key in keys]
 
     @staticmethod
     def shown(text):
@@ -420,18 +417,8 @@ class TerminalSession:
         if self.terminal.has_message(text):
             raise AssertionError(f"a message is open that should not be:\n{text}")
 
-    @staticmethod
-    def settle(seconds=0.3):
-        time.sleep(seconds)
-
     def assert_focus(self, button):
         self.terminal.settled(lambda text: f"[>{button}<]" in text, f"the focus on {button}")
-
-    def check_main_window_while_message_open(self):
-        pass
-
-    def check_main_window_after_messages(self):
-        pass
 
     def running(self):
         return not any(line.startswith("status ") for line in self.terminal.report_lines())
