@@ -5,6 +5,7 @@ import sys
 import unittest
 
 from harness import behaviours, texts
+from harness.layout import FAULT_FORM, UNIT1
 from harness.programs import ARRAYS, FAULT_APP
 from harness.tmux import Terminal
 from harness.waiting import wait_until
@@ -60,10 +61,12 @@ class TerminalTest(unittest.TestCase):
 class Behaviours(behaviours.Behaviours, unittest.TestCase):
     """What every driver checks alike (harness/behaviours.py), in the terminal."""
 
-    def session(self):
-        terminal = Terminal(stderr_to_file=True)
+    def session(self, faults=False, args=()):
+        # The fault program's window is 95 columns wide.
+        terminal = Terminal(binary=FAULT_APP if faults else ARRAYS, args=args, width=100 if faults else 80,
+                            title="fault_app" if faults else "arrays", stderr_to_file=True)
         self.addCleanup(terminal.close)
-        return behaviours.TerminalSession(self, terminal)
+        return behaviours.TerminalSession(self, terminal, FAULT_FORM if faults else UNIT1, main=not args)
 
 
 class Commands(TerminalTest):

@@ -16,8 +16,6 @@ from harness.wine import ARRAYS_EXE, FAULT_APP, FAULT_FORM, WineDesktop, WinePro
 WS_TABSTOP = 0x00010000
 WS_OVERLAPPEDWINDOW = 0x00CF0000  # caption, system menu, sizing frame, minimise and maximise boxes
 WS_VSCROLL = 0x00200000
-SS_ICON = 0x3
-SS_TYPEMASK = 0x1F
 BS_TYPEMASK = 0xF
 BS_DEFPUSHBUTTON = 0x1
 UISF_HIDEFOCUS = 0x1
@@ -46,6 +44,10 @@ class WineTest(unittest.TestCase):
         program = WineProgram(self.desktop, *args, **kwargs)
         self.addCleanup(program.kill)
         return program
+
+    def start_faults(self, *args):
+        return self.start(FAULT_APP, args=args, form=FAULT_FORM, main_title=... if not args else None,
+                          title="fault_app")
 
     def take(self, program, count):
         """Reads and dismisses `count` messages in turn, each read twice (behaviours.read_twice);
@@ -109,8 +111,8 @@ class Commands(WineTest):
 class Behaviours(behaviours.Behaviours, WineTest):
     """What every driver checks alike (harness/behaviours.py), on arrays.exe under Wine."""
 
-    def session(self):
-        return behaviours.WineSession(self, self.start())
+    def session(self, faults=False, args=()):
+        return behaviours.WineSession.started(self, self.start_faults(*args) if faults else self.start())
 
 
 def xpm_pixels(path):
@@ -278,25 +280,8 @@ class Message(WineTest):
 
 
 class Faults(WineTest):
-    def start_faults(self, *args):
-        return self.start(FAULT_APP, args=args, form=FAULT_FORM, main_title=... if not args else None,
-                          title="fault_app")
-
     def assert_error_box(self, program, text):
-        [box] = wait_until(lambda: program.message_windows(), what="the error box")
-        marks = [c for c in box["children"] if c["class"].lower() == "static" and c["style"] & SS_TYPEMASK == SS_ICON]
-        self.assertEqual(len(marks), 1, "the error box carries a stop icon")
-        self.assertEqual(self.take(program, 1), [text])
-
-    def test_a_failing_command_is_reported_in_the_error_box_and_the_next_click_works(self):
-        program = self.start_faults()
-        for x, text in [(50, "The command failed on purpose."), (150, "A standard failure."),
-                        (250, "A command failed with an exception of unknown type."),
-                        (350, "Out of memory."), (50, "The command failed on purpose.")]:
-            program.click(x, 25)
-            self.assert_error_box(program, text)
-            program.assert_no_message(settle=0.2)
-        self.assertEqual(program.close(), 0)
+        self.assertEqual(behaviours.WineSession(self, program).take_error(), text)
 
     def test_when_even_the_error_box_has_no_memory_the_system_message_box_says_it(self):
         program = self.start_faults()
@@ -313,13 +298,6 @@ class Faults(WineTest):
         program.click(150, 25)  # the loop goes on
         self.assert_error_box(program, "A standard failure.")
         self.assertEqual(program.close(), 0)
-
-    def test_a_broken_description_shows_one_error_box_then_status_1(self):
-        program = self.start_faults("broken")
-        self.assert_error_box(
-            program, 'BrokenForm line 4: Button1.OnClick: TBrokenForm has no published method "Button1Clik".')
-        self.assertEqual(program.wait(), 1)
-        self.assertEqual(self.desktop.windows("Broken"), [])
 
 
 class TheFile(WineTest):

@@ -113,7 +113,10 @@ class Commands(ProgramTest):
 class Behaviours(behaviours.Behaviours, ProgramTest):
     """What every driver checks alike (harness/behaviours.py), on the window under X11."""
 
-    def session(self):
+    def session(self, faults=False, args=()):
+        if faults:
+            return behaviours.XSession(self, self.start(FAULT_APP, args=args, form=FAULT_FORM,
+                                                        main_title=None if args else ..., title="fault_app"))
         return behaviours.XSession(self, self.start())
 
 
@@ -179,16 +182,6 @@ class WindowAt96(ProgramTest):
 
 
 class Faults(ProgramTest):
-    def test_a_failing_command_is_reported_and_the_next_click_works(self):
-        program = self.start(FAULT_APP, form=FAULT_FORM, title="fault_app")
-        for button, text in [("ThrowException", "The command failed on purpose."),
-                             ("ThrowStandard", "A standard failure."),
-                             ("ThrowOther", "A command failed with an exception of unknown type."),
-                             ("FailOnce", "Out of memory."), ("ThrowException", "The command failed on purpose.")]:
-            program.click(button)
-            self.assertEqual(program.take_messages(1), [text])
-            program.assert_no_message(settle=0.2)
-
     def test_when_even_the_error_box_has_no_memory_the_report_goes_to_standard_error(self):
         program = self.start(FAULT_APP, form=FAULT_FORM, title="fault_app")
         program.click("FailTwice")
@@ -197,13 +190,6 @@ class Faults(ProgramTest):
         self.assertEqual(program.take_messages(1), ["A standard failure."])
         self.assertEqual(program.close(), 0)
         self.assertEqual(program.stderr, "fault_app: Out of memory.\n")
-
-    def test_a_broken_description_shows_one_error_box_then_status_1(self):
-        program = self.start(FAULT_APP, args=["broken"], main_title=None, title="fault_app")
-        self.assertEqual(program.take_messages(1),
-                         ['BrokenForm line 4: Button1.OnClick: TBrokenForm has no published method "Button1Clik".'])
-        self.assertEqual(program.wait(), 1)
-        self.assertEqual(self.server.windows("Broken"), [])
 
     def test_without_a_display_it_says_so_and_ends_with_status_1(self):
         for display in [None, ":4095"]:

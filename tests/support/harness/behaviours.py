@@ -26,6 +26,9 @@ from harness.programs import X_CLOSE
 from harness.texts import ONE_D, TWO_D
 from harness.waiting import wait_until
 
+SS_ICON = 0x3  # a static control's style: an icon, of the type mask
+SS_TYPEMASK = 0x1F
+
 # The keys the cases press, by driver: xdotool's names for X11 and Wine, tmux's for the terminal;
 # None where the driver has no such key (tmux sends its keypad Enter as a sequence the program's
 # terminal description does not name: it reaches the program as no key at all).
@@ -42,9 +45,17 @@ KEYS = {
 }
 
 
+# The fault program's buttons that fail, and the error each reports, in the order pressed.
+FAILURES = [("ThrowException", "The command failed on purpose."), ("ThrowStandard", "A standard failure."),
+            ("ThrowOther", "A command failed with an exception of unknown type."),
+            ("FailOnce", "Out of memory."), ("ThrowException", "The command failed on purpose.")]
+BROKEN_DESCRIPTION = 'BrokenForm line 4: Button1.OnClick: TBrokenForm has no published method "Button1Clik".'
+
+
 class Behaviours:
-    """The cases every driver runs. Mixed into a unittest.TestCase whose `session()` starts the
-    program at its main window and ends it again when the case ends."""
+    """The cases every driver runs. Mixed into a unittest.TestCase whose `session(faults=False,
+    args=())` starts the program (with `faults`, the fault program, with `args`) and ends it again
+    when the case ends; the program is at its main window unless `args` ask for none."""
 
     def test_button1_shows_three_messages_and_button2_one_and_again_on_a_second_click(self):
         session = self.session()
@@ -155,6 +166,22 @@ class Behaviours:
                 else:
                     self.assertEqual(session.close(), 0)
 
+    def test_a_failing_command_is_reported_and_the_next_click_works(self):
+        session = self.session(faults=True)
+        for button, text in FAILURES:
+            session.press(button)
+            self.assertEqual(session.take_error(), text)
+            session.assert_no_message(settle=0.2)
+        self.assertEqual(session.close(), 0)
+
+    def test_a_broken_description_shows_one_error_box_then_status_1(self):
+        session = self.session(faults=True, args=["broken"])
+        session.message()
+        self.assertFalse(session.shows_window("Broken"), "the form that could not be read is not shown")
+        self.assertEqual(session.take_error(open_already=True), BROKEN_DESCRIPTION)
+        self.assertEqual(session.wait(), 1)
+        self.assertFalse(session.shows_window("Broken"))
+
     def test_the_close_box_ends_the_program_with_status_0_and_escape_does_not(self):
         session = self.session()
         session.main_keys("Escape")
@@ -214,6 +241,9 @@ class XSession(Session):
     def click(self, button):
         self.program.click(button)
 
+    def press(self, button):
+        self.click(button)
+
     def main_keys(self, *keys):
         """Keys typed into the main window."""
         self.server.point_at(self.program.main)
@@ -269,6 +299,18 @@ class XSession(Session):
         """Closes the main window by its close box; the program's status."""
         return self.program.close()
 
+    def wait(self):
+        """The program's status once it has ended by itself."""
+        return self.program.wait()
+
+    def take_error(self, open_already=False):
+        """Reads and dismisses an error message; returns its text."""
+        [text] = self.take(1)
+        return text
+
+    def shows_window(self, caption):
+        return bool(self.server.windows(caption))
+
     def stderr(self):
         """What the program wrote to standard error, once it has ended."""
         return self.program.stderr
@@ -280,9 +322,13 @@ class WineSession(XSession):
 
     clicks_ok = True
 
-    def __init__(self, test, program):
-        super().__init__(test, program)
-        wait_until(lambda: program.main_window()["foreground"], what="the main window to be active")
+    @classmethod
+    def started(cls, test, program):
+        """A session on a program just started, once its main window (if it has one) is the
+        active window: keys typed before that would go nowhere."""
+        if program.main_title:
+            wait_until(lambda: program.main_window()["foreground"], what="the main window to be active")
+        return cls(test, program)
 
     def main_keys(self, *keys):
         # Given to the main window's X window: Windows gives them to the active window, which is
@@ -293,6 +339,13 @@ class WineSession(XSession):
 
     def take(self, count, open_already=False):
         return read_twice(self.test, self.program, count)
+
+    def take_error(self, open_already=False):
+        """Reads and dismisses the error box, which carries a stop icon; returns its text."""
+        [box] = wait_until(lambda: self.program.message_windows(), what="the error box")
+        marks = [c for c in box["children"] if c["class"].lower() == "static" and c["style"] & SS_TYPEMASK == SS_ICON]
+        self.test.assertEqual(len(marks), 1, "the error box carries a stop icon")
+        return super().take_error()
 
     def click_ok(self, message):
         [box] = wait_until(lambda: self.program.message_windows(), what="a message window")
@@ -353,11 +406,17 @@ class TerminalSession(Session):
     ctrl_c_ends = True
     KEY_COLUMN = 1
 
-    def __init__(self, test, terminal):
+    def __init__(self, test, terminal, form, main=True):
+        """`form` is the main window's layout; without `main` the program shows none."""
         self.test = test
         self.terminal = terminal
-        text = terminal.settled(lambda text: "Button2" in text, "the main window")
-        self.places = {button: terminal.find(button, text) for button in ("Button1", "Button2")}
+        self.order = form.buttons_in_tab_order()
+        self.focus = 0  # the first button in tab order has the focus at start
+        self.places = {}
+        if main:
+            text = terminal.settled(lambda text: "[>" in text, "the main window, its focus shown")
+            # Where the buttons captioned by their names stand, as the main window drew them.
+            self.places = {button: terminal.find(button, text) for button in self.order if button in text}
 
     @staticmethod
     def shown(text):
@@ -368,6 +427,13 @@ class TerminalSession(Session):
     def click(self, button):
         row, column = self.places[button]  # as the main window drew it, also under a message
         self.terminal.click(row, column + 2)
+
+    def press(self, button):
+        """Moves the focus to `button` with Tab and presses Enter: where a button stands on the
+        screen depends on the terminal's width."""
+        index = self.order.index(button)
+        self.terminal.keys(*["Tab"] * ((index - self.focus) % len(self.order)), "Enter")
+        self.focus = index
 
     def main_keys(self, *keys):
         self.terminal.keys(*self.names(*keys))
@@ -431,6 +497,22 @@ class TerminalSession(Session):
 
     def status(self):
         return self.terminal.status()
+
+    wait = status
+
+    def take_error(self, open_already=False):
+        """Reads and dismisses an error message, marked (X) with its text beside the mark;
+        returns the text, its lines as the box wrapped them joined again."""
+        terminal = self.terminal
+        wait = terminal.settled if open_already else terminal.after_keys
+        lines = terminal.message(wait(terminal.has_message, "an error message"))
+        self.test.assertTrue(lines[0].startswith("(X) "), lines)
+        terminal.keys("Enter")
+        terminal.after_keys(lambda text: not terminal.has_message(text), "the error message to close")
+        return " ".join([lines[0].removeprefix("(X) "), *lines[1:]])
+
+    def shows_window(self, caption):
+        return f"┌─ {caption} " in self.terminal.last_screen()
 
     def ending(self):
         return self.terminal.ending()
