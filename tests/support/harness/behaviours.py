@@ -16,6 +16,8 @@ differs by design, its session class says so in its attributes, and the case rea
 | `close_keys`: keys that close the main window | none: the window manager's | none: the window manager's | Ctrl+Q |
 | `ctrl_c_ends`: Ctrl+C on the main window ends the program | no | no | yes, as an interrupt does |
 | `has_key(key)`: the key can be sent | every key of `KEYS` | every key of `KEYS` | not the keypad Enter |
+| `press(button)`: a button of the main window pressed | clicked | clicked | Tab to it, then Enter: where it stands depends on the terminal's width |
+| `take_error()`: an error message read, and its mark checked | no mark checked: FLTK draws it | the stop icon | (X) before the text |
 """
 import contextlib
 import os
@@ -26,7 +28,8 @@ from harness.programs import X_CLOSE
 from harness.texts import ONE_D, TWO_D
 from harness.waiting import wait_until
 
-SS_ICON = 0x3  # a static control's style: an icon, of the type mask
+# A Windows static control's style: of its type bits (SS_TYPEMASK), an icon's type (SS_ICON).
+SS_ICON = 0x3
 SS_TYPEMASK = 0x1F
 
 # The keys the cases press, by driver: xdotool's names for X11 and Wine, tmux's for the terminal;
