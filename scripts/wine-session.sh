@@ -2,7 +2,8 @@
 # Runs COMMAND inside a Wine session of its own, for the Windows build's tests:
 # - a fresh Wine prefix inside the build tree (BUILD-DIR/wine/prefix), with the settings and
 #   fonts of every prefix of this project (scripts/common.sh);
-# - its own Xvfb on a free display number, 1280 by 1024 pixels, or ARRAYS_WINE_SCREEN (WIDTHxHEIGHT);
+# - its own Xvfb (scripts/xvfb.sh) on a free display number, 1280 by 1024 pixels, or
+#   ARRAYS_WINE_SCREEN (WIDTHxHEIGHT);
 # - one persistent wineserver for the whole run, started before COMMAND and stopped after it:
 #   a server started by the first test would inherit that test's output pipe and keep CTest
 #   waiting for seconds after every test;
@@ -50,11 +51,10 @@ if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
 rm -rf "$session"
 mkdir -p "$WINEPREFIX"
 
-# Xvfb writes its display number to the descriptor once it accepts connections.
+# The X server writes its display number to descriptor 3 once it accepts connections.
 screen=${ARRAYS_WINE_SCREEN:-1280x1024}
 [[ $screen =~ ^[0-9]+x[0-9]+$ ]] || fail "ARRAYS_WINE_SCREEN is \"$screen\", not WIDTHxHEIGHT (640x480)"
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$session/display" \
-  >"$session/xvfb.log" 2>&1 &
+"$(dirname "$0")/xvfb.sh" 3 --screen "$screen" 3>"$session/display" >"$session/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$session/display" ] && break

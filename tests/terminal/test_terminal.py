@@ -4,14 +4,13 @@ import signal
 import sys
 import unittest
 
-from harness import texts
+from harness import behaviours, texts
+from harness.layout import FAULT_FORM, UNIT1
 from harness.programs import ARRAYS, FAULT_APP
 from harness.tmux import Terminal
 from harness.waiting import wait_until
 
-ONE_D = ["tablica:", "0 1 2 3 4"]
-TWO_D = ["tablica:", "0 1 2", "1 2 3"]  # the text's last line break adds no empty line
-TWO_D_TEXT = texts.TWO_D  # as the program wrote it, copied whole
+ONE_D = behaviours.TerminalSession.shown(texts.ONE_D)  # ["tablica:", "0 1 2 3 4"]
 
 # Every signal whose default action ends the process, and whether that action dumps core.
 ENDING_SIGNALS = [(signal.SIGHUP, False), (signal.SIGINT, False), (signal.SIGQUIT, True), (signal.SIGILL, True),
@@ -55,90 +54,27 @@ class TerminalTest(unittest.TestCase):
         terminal.settled(lambda text: "Button2" in text, "the main window")
         return terminal
 
-    def take_messages(self, terminal, count, dismiss="Enter", open_already=False):
-        """Reads and dismisses `count` messages in turn, the first opened by the input last
-        sent (or on the screen already); returns their texts. After the last, no message is left
-        open."""
-        texts = []
-        for number in range(1, count + 1):
-            wait = terminal.settled if open_already and number == 1 else terminal.after_keys
-            text = wait(terminal.has_message, f"message {number} of {count}")
-            self.assertEqual(terminal.message_count(text), 1, text)
-            texts.append(terminal.message(text))
-            terminal.keys(dismiss)
-        terminal.after_keys(lambda text: not terminal.has_message(text), f"no message open after {count}")
-        return texts
+    def take_messages(self, terminal, count, open_already=False):
+        return behaviours.take_from_terminal(self, terminal, count, open_already)
+
+
+class Behaviours(behaviours.Behaviours, unittest.TestCase):
+    """What every driver checks alike (harness/behaviours.py), in the terminal."""
+
+    def session(self, faults=False, args=()):
+        # The fault program's window is 95 columns wide.
+        terminal = Terminal(binary=FAULT_APP if faults else ARRAYS, args=args, width=100 if faults else 80,
+                            title="fault_app" if faults else "arrays", stderr_to_file=True)
+        self.addCleanup(terminal.close)
+        return behaviours.TerminalSession(self, terminal, FAULT_FORM if faults else UNIT1, main=not args)
 
 
 class Commands(TerminalTest):
-    def test_both_commands_by_keyboard_in_tab_order(self):
+    def test_the_main_window_is_captioned_by_the_form_and_ctrl_q_closes_it(self):
         terminal = self.start()
-        text = terminal.text()
-        self.assertIn("[>Button1<]", text, "the first button in tab order has the focus")
-        self.assertIn("Form1", terminal.lines(text)[0])
-        terminal.keys("Enter")
-        self.assertEqual(self.take_messages(terminal, 3), [ONE_D] * 3)
-        terminal.keys("Tab")
-        terminal.wait_for("[>Button2<]")
-        terminal.keys("Space")
-        self.assertEqual(self.take_messages(terminal, 1, dismiss="Escape"), [TWO_D])
-        terminal.keys("BTab")
-        terminal.wait_for("[>Button1<]")
+        self.assertIn("Form1", terminal.lines(terminal.text())[0])
         terminal.keys("C-q")
         self.assertEqual(terminal.status(), 0)
-
-    def test_both_commands_by_mouse_and_the_close_mark(self):
-        terminal = self.start()
-        row, column = terminal.find("Button2")
-        terminal.click(row, column + 2)
-        text = terminal.after_keys(terminal.has_message, "Button2's message")
-        self.assertEqual(terminal.message(text), TWO_D)
-        ok_row, ok_column = terminal.find("[ OK ]", text)
-        terminal.click(ok_row, ok_column + 2)
-        text = terminal.after_keys(lambda text: not terminal.has_message(text), "the message to close by OK")
-        row, column = terminal.find("Button1", text)
-        terminal.click(row, column)
-        self.assertEqual(self.take_messages(terminal, 3), [ONE_D] * 3)
-        row, column = terminal.find("[X]")
-        terminal.click(row, column + 1)
-        self.assertEqual(terminal.status(), 0)
-
-    def test_keys_typed_while_a_message_is_open_go_to_the_message_only(self):
-        terminal = self.start()
-        terminal.keys("Tab", "Enter")
-        terminal.after_keys(terminal.has_message, "Button2's message")
-        terminal.keys("Tab", "C-q")  # neither moves the focus nor closes the window
-        self.assertEqual(self.take_messages(terminal, 1, open_already=True), [TWO_D])
-        self.assertIn("[>Button2<]", terminal.text())
-        terminal.keys("Tab")  # the window is still open, and takes keys again
-        terminal.wait_for("[>Button1<]")
-        terminal.keys("C-q")
-        self.assertEqual(terminal.status(), 0)
-
-
-    def test_ctrl_c_and_ctrl_insert_copy_a_message_to_the_terminals_clipboard(self):
-        for key in ["C-c", "C-IC"]:
-            with self.subTest(key=key):
-                terminal = self.start()
-                terminal.keys("Tab", "Enter")
-                terminal.after_keys(terminal.has_message, "Button2's message")
-                terminal.keys(key)
-                wait_until(lambda: TWO_D_TEXT in terminal.buffers(), 10,
-                           lambda: f"the message's text in a tmux buffer; there are {terminal.buffers()!r}")
-                self.assertEqual(self.take_messages(terminal, 1, open_already=True), [TWO_D], "the message stays open")
-                terminal.keys("C-c")  # on the main window Ctrl+C still ends the program
-                self.assertEqual(terminal.ending()["signal"], signal.SIGINT)
-
-    def test_a_held_enter_dismisses_no_message_and_a_press_after_it_does(self):
-        terminal = self.start()
-        terminal.keys("Enter")
-        terminal.after_keys(terminal.has_message, "the first message")
-        before = terminal.written()
-        terminal.hold("Enter", 60, 30)  # two seconds of a held key's repeats
-        terminal.settled(what="the program to be quiet after the held key")
-        self.assertEqual(terminal.written(), before, "the program drew nothing while the key was held")
-        terminal.keys("Enter")  # a press after the key went up
-        self.assertEqual(self.take_messages(terminal, 2), [ONE_D] * 2)
 
     def test_keys_typed_before_a_message_opens_do_not_reach_it(self):
         terminal = Terminal(binary=FAULT_APP, title="fault_app")

@@ -5,11 +5,11 @@ import re
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
+from harness import behaviours
+from harness.behaviours import crlf
 from harness.layout import scale
-from harness.programs import X_CLOSE
 from harness.texts import ONE_D, TWO_D
 from harness.waiting import wait_until
 from harness.wine import ARRAYS_EXE, FAULT_APP, FAULT_FORM, WineDesktop, WineProgram, settle
@@ -17,8 +17,6 @@ from harness.wine import ARRAYS_EXE, FAULT_APP, FAULT_FORM, WineDesktop, WinePro
 WS_TABSTOP = 0x00010000
 WS_OVERLAPPEDWINDOW = 0x00CF0000  # caption, system menu, sizing frame, minimise and maximise boxes
 WS_VSCROLL = 0x00200000
-SS_ICON = 0x3
-SS_TYPEMASK = 0x1F
 BS_TYPEMASK = 0xF
 BS_DEFPUSHBUTTON = 0x1
 UISF_HIDEFOCUS = 0x1
@@ -29,8 +27,6 @@ def scaled(value, dpi, design=120):
     return scale(value, dpi, design)
 
 
-def crlf(text):
-    return text.replace("\n", "\r\n")
 
 
 class WineTest(unittest.TestCase):
@@ -50,116 +46,17 @@ class WineTest(unittest.TestCase):
         self.addCleanup(program.kill)
         return program
 
+    def start_faults(self, *args):
+        return self.start(FAULT_APP, args=args, form=FAULT_FORM, main_title=... if not args else None,
+                          title="fault_app")
+
     def take(self, program, count):
-        """Reads `count` messages in turn, through the program's Ctrl+C (the X clipboard, which
-        Wine fills from the Windows one) and through the window text of the message's text
-        control; checks that both agree, with the clipboard's own text in CR LF; dismisses each.
-        Returns the texts."""
-        texts = []
-        for _ in range(count):
-            window = program.wait_message()
-            copied = program.read_message(window)
-            self.assertEqual(self.desktop.windows_clipboard(), crlf(copied), "the Windows clipboard's own text")
-            [message] = program.message_windows()
-            self.assertEqual(message["text"], program.title, "the message's caption")
-            self.assertEqual(program.text_of(message), crlf(copied), "the message's window text")
-            texts.append(copied)
-            program.dismiss(window)
-        return texts
+        """Reads and dismisses `count` messages in turn, each read twice (behaviours.read_twice);
+        returns the texts."""
+        return behaviours.read_twice(self, program, count)
 
 
 class Commands(WineTest):
-    def test_button1_shows_exactly_three_messages_and_button2_exactly_one(self):
-        program = self.start()
-        program.click("Button1")
-        self.assertEqual(self.take(program, 3), [ONE_D] * 3)
-        program.assert_no_message(settle=0.8)
-        program.click("Button2")
-        self.assertEqual(self.take(program, 1), [TWO_D])
-        program.assert_no_message(settle=0.8)
-        self.assertEqual(program.close(), 0)
-
-    def test_clicks_and_keys_sent_to_the_main_window_while_a_message_is_open_start_nothing(self):
-        program = self.start()
-        program.click("Button1")
-        first = program.wait_message()
-        [main] = [w for w in self.desktop.inspect()["windows"] if w["class"] == "arrays"]
-        [message] = program.message_windows()
-        self.assertFalse(main["enabled"], "the main window takes no input while a message is open")
-        self.assertEqual(message["owner"], main["hwnd"], "the message belongs to the main window")
-        program.click("Button2")
-        program.click("Button1")  # again
-        settle()
-        self.assertEqual(program.messages(), [first], "one message at a time, and the same one")
-        # Keys given to the main window's X window: Windows gives the keyboard to the active
-        # window, the message, never to a disabled one. Tab does nothing there, and Space
-        # dismisses the message instead of pressing the button Tab would have moved to.
-        self.desktop.run("xdotool", "windowfocus", "--sync", str(program.main))
-        self.desktop.key("Tab", "space")
-        wait_until(lambda: first not in program.messages(), what="the first message to close")
-        self.assertEqual(self.take(program, 2), [ONE_D] * 2, "the rest of Button1's messages, none of Button2's")
-        program.assert_no_message(settle=0.8)
-        self.assertIsNone(program.process.poll())
-        self.assertTrue(program.main_window()["enabled"], "the main window takes input again")
-
-    def test_the_keyboard_moves_the_focus_in_tab_order_and_presses_with_space_and_enter(self):
-        program = self.start()
-        main = program.main_window()
-        button1, button2 = [c["hwnd"] for c in main["children"]]
-        wait_until(lambda: program.main_window()["focus"] == button1, what="the focus on Button1 at start")
-        self.desktop.point_at(program.main)
-        self.desktop.key("space")
-        self.assertEqual(self.take(program, 3), [ONE_D] * 3)
-        self.desktop.key("Tab")
-        wait_until(lambda: program.main_window()["focus"] == button2, what="the focus on Button2")
-        self.desktop.key("Return")
-        self.assertEqual(self.take(program, 1), [TWO_D])
-        self.desktop.key("shift+Tab")
-        wait_until(lambda: program.main_window()["focus"] == button1, what="the focus back on Button1")
-        self.desktop.key("KP_Enter")
-        self.assertEqual(self.take(program, 3), [ONE_D] * 3)
-
-    def test_holding_enter_does_not_run_through_the_messages(self):
-        program = self.start()
-        wait_until(lambda: program.main_window()["foreground"], what="the main window to be active")
-        self.desktop.point_at(program.main)
-        self.desktop.run("xdotool", "keydown", "Return")
-        try:
-            first = program.wait_message()
-            time.sleep(0.8)  # held, with the X server's automatic repeat
-            self.assertEqual(program.messages(), [first])
-        finally:
-            self.desktop.run("xdotool", "keyup", "Return")
-        settle(0.3)
-        self.assertEqual(program.messages(), [first], "releasing the key does not dismiss either")
-        program.dismiss(first)
-        self.assertEqual(self.take(program, 2), [ONE_D] * 2)
-
-    def test_every_dismissing_key_the_ok_button_and_the_close_box_close_a_message(self):
-        program = self.start()
-        program.click("Button1")
-        for key in ["KP_Enter", "space", "Escape"]:
-            with self.subTest(key=key):
-                program.dismiss(program.wait_message(), key)
-        program.click("Button2")
-        message = program.wait_message()
-        # Ctrl+Insert copies as Ctrl+C does, and leaves the message open.
-        subprocess.run(["xclip", "-selection", "clipboard"], input=b"before", env=self.desktop.env, timeout=10)
-        self.desktop.key("ctrl+Insert")
-        wait_until(lambda: self.desktop.clipboard() == TWO_D, what="the text copied with Ctrl+Insert")
-        self.assertEqual(program.messages(), [message])
-        self.desktop.run(X_CLOSE, str(message))
-        wait_until(lambda: message not in program.messages(), what="the message to close by its close box")
-        # The OK button, clicked.
-        program.click("Button2")
-        [box] = wait_until(lambda: program.message_windows(), what="a message window")
-        [ok] = [c for c in box["children"] if c["class"].lower() == "button"]
-        self.assertEqual(ok["text"], "OK")
-        x, y, w, h = ok["rect"]
-        program.click(x + w // 2, y + h // 2, window=box)
-        wait_until(lambda: not program.messages(), what="the message to close by its OK button")
-        program.assert_no_message()
-
     def test_a_message_is_centred_in_the_work_area_and_a_text_larger_than_it_scrolls(self):
         program = self.start()
         program.click("Button1")
@@ -202,15 +99,6 @@ class Commands(WineTest):
         word = "".join(chr(ord("a") + i % 26) for i in range(400))
         self.assertEqual(self.take(program, 1), [f"wide: {word} end"])
 
-    def test_the_close_box_ends_the_program_with_status_0_and_escape_does_not(self):
-        program = self.start()
-        wait_until(lambda: program.main_window()["foreground"], what="the main window to be active")
-        self.desktop.point_at(program.main)
-        self.desktop.key("Escape")
-        settle()
-        self.assertIsNone(program.process.poll())
-        self.assertEqual(program.close(), 0)
-
     def test_the_title_is_the_file_name_cut_at_its_first_dot_in_lower_case_after_the_first_letter(self):
         folder = tempfile.mkdtemp(prefix="arrays-title-")
         self.addCleanup(shutil.rmtree, folder)
@@ -219,6 +107,13 @@ class Commands(WineTest):
         program = self.start(renamed, title="Arrays", window_class="arrays")
         program.click("Button2")
         self.assertEqual(self.take(program, 1), [TWO_D])
+
+
+class Behaviours(behaviours.Behaviours, WineTest):
+    """What every driver checks alike (harness/behaviours.py), on arrays.exe under Wine."""
+
+    def session(self, faults=False, args=()):
+        return behaviours.WineSession.started(self, self.start_faults(*args) if faults else self.start())
 
 
 def xpm_pixels(path):
@@ -386,26 +281,8 @@ class Message(WineTest):
 
 
 class Faults(WineTest):
-    def start_faults(self, *args):
-        return self.start(FAULT_APP, args=args, form=FAULT_FORM, main_title=... if not args else None,
-                          title="fault_app")
-
     def assert_error_box(self, program, text):
-        [box] = wait_until(lambda: program.message_windows(), what="the error box")
-        marks = [c for c in box["children"] if c["class"].lower() == "static" and c["style"] & SS_TYPEMASK == SS_ICON]
-        self.assertEqual(len(marks), 1, "the error box carries a stop icon")
-        self.assertEqual(self.take(program, 1), [text])
-
-    def test_a_failing_command_is_reported_in_the_error_box_and_the_next_click_works(self):
-        program = self.start_faults()
-        for button, text in [("ThrowException", "The command failed on purpose."),
-                             ("ThrowStandard", "A standard failure."),
-                             ("ThrowOther", "A command failed with an exception of unknown type."),
-                             ("FailOnce", "Out of memory."), ("ThrowException", "The command failed on purpose.")]:
-            program.click(button)
-            self.assert_error_box(program, text)
-            program.assert_no_message(settle=0.2)
-        self.assertEqual(program.close(), 0)
+        self.assertEqual(behaviours.WineSession(self, program).take_error(), text)
 
     def test_when_even_the_error_box_has_no_memory_the_system_message_box_says_it(self):
         program = self.start_faults()
@@ -422,13 +299,6 @@ class Faults(WineTest):
         program.click("ThrowStandard")  # the loop goes on
         self.assert_error_box(program, "A standard failure.")
         self.assertEqual(program.close(), 0)
-
-    def test_a_broken_description_shows_one_error_box_then_status_1(self):
-        program = self.start_faults("broken")
-        self.assert_error_box(
-            program, 'BrokenForm line 4: Button1.OnClick: TBrokenForm has no published method "Button1Clik".')
-        self.assertEqual(program.wait(), 1)
-        self.assertEqual(self.desktop.windows("Broken"), [])
 
 
 class TheFile(WineTest):

@@ -5,11 +5,11 @@ import re
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
+from harness import behaviours
 from harness.layout import FAULT_FORM
-from harness.programs import ALLOC_PROBE, ARRAYS, BACKEND_BUILD_DIR, BACKEND_INSTALL_DIR, FAULT_APP, X_CLOSE
+from harness.programs import ALLOC_PROBE, ARRAYS, BACKEND_BUILD_DIR, BACKEND_INSTALL_DIR, FAULT_APP
 from harness.texts import ONE_D, TWO_D
 from harness.waiting import wait_until
 from harness.x11 import Program, XServer
@@ -57,21 +57,6 @@ class ProgramTest(unittest.TestCase):
 
 
 class Commands(ProgramTest):
-    def test_button1_shows_three_messages_in_turn_and_again_on_a_second_click(self):
-        program = self.start()
-        for _ in range(2):
-            program.click("Button1")
-            self.assertEqual(program.take_messages(3), [ONE_D] * 3)
-            program.assert_no_message()
-        self.assertEqual(program.close(), 0)
-
-    def test_button2_shows_one_message_of_two_rows(self):
-        program = self.start()
-        for _ in range(2):
-            program.click("Button2")
-            self.assertEqual(program.take_messages(1), [TWO_D])
-            program.assert_no_message()
-
     def test_a_trailing_line_break_adds_no_empty_line_above_ok(self):
         # Button1's text ends without a line break, Button2's with one: the space between the
         # last line and OK is the same under both.
@@ -86,67 +71,6 @@ class Commands(ProgramTest):
             self.assertEqual(program.take_messages(count), [text] * count, "the copied text is the exact one")
         self.assertEqual(gaps["Button2"], gaps["Button1"], f"the space above OK: {gaps}")
 
-    def test_clicks_and_keys_sent_to_the_main_window_while_a_message_is_open_start_nothing(self):
-        program = self.start()
-        program.click("Button1")
-        first = program.wait_message()
-        program.click("Button2")
-        program.click("Button1")
-        # Keys typed there go to the message (see test_hostile_environments.KeyboardFocus); Tab moves
-        # nothing in it, nor in the main window.
-        self.server.run("xdotool", "mousemove", "--window", str(program.main), "200", "200")
-        self.server.key("Tab")
-        time.sleep(0.2)
-        self.assertEqual(program.messages(), [first], "one message at a time, and the same one")
-        self.assertEqual(program.take_messages(3), [ONE_D] * 3)
-        program.assert_no_message(settle=0.8)
-        self.assertEqual(program.process.poll(), None, "the program goes on")
-
-    def test_keyboard_moves_focus_in_tab_order_and_presses_with_space_and_enter(self):
-        program = self.start()
-        self.server.point_at(program.main)
-        self.server.key("space")  # the first button in tab order has the focus
-        self.assertEqual(program.take_messages(3), [ONE_D] * 3)
-        self.server.point_at(program.main)
-        self.server.key("Tab", "Return")
-        self.assertEqual(program.take_messages(1), [TWO_D])
-        self.server.point_at(program.main)
-        self.server.key("shift+Tab", "KP_Enter")
-        self.assertEqual(program.take_messages(1), [ONE_D])
-        program.take_messages(2)
-
-    def test_holding_enter_does_not_run_through_the_messages(self):
-        program = self.start()
-        self.server.point_at(program.main)
-        self.server.run("xdotool", "keydown", "Return")
-        first = program.wait_message()
-        self.server.point_at(first)
-        time.sleep(0.8)  # held, with the server's automatic repeat
-        self.assertEqual(program.messages(), [first])
-        self.server.run("xdotool", "keyup", "Return")
-        time.sleep(0.2)
-        self.assertEqual(program.messages(), [first], "releasing the key does not dismiss either")
-        program.dismiss(first)
-        self.assertEqual(program.take_messages(2), [ONE_D] * 2)
-
-    def test_every_dismissing_key_and_the_close_box_close_a_message(self):
-        program = self.start()
-        program.click("Button1")
-        for key in ["KP_Enter", "space", "Escape"]:
-            with self.subTest(key=key):
-                program.dismiss(program.wait_message(), key)
-        program.click("Button2")
-        message = program.wait_message()
-        # Ctrl+Insert copies as Ctrl+C does, and leaves the message open.
-        self.server.point_at(message)
-        self.server.set_clipboard("before")
-        self.server.key("ctrl+Insert")
-        wait_until(lambda: self.server.clipboard() == TWO_D, what="the text copied with Ctrl+Insert")
-        self.assertEqual(program.messages(), [message])
-        self.server.run(X_CLOSE, str(message))
-        wait_until(lambda: message not in program.messages(), what="the message to close by its close box")
-        program.assert_no_message()
-
     def test_a_text_taller_than_the_screen_is_capped_to_it_and_complete(self):
         program = self.start(FAULT_APP, form=FAULT_FORM, title="fault_app")
         program.click("LongText")
@@ -157,15 +81,6 @@ class Commands(ProgramTest):
         text = program.read_message(message)
         self.assertTrue(text.startswith("line 1\nline 2\n") and text.endswith("line 60\nthe end"), text)
         program.dismiss(message)
-
-    def test_the_close_box_ends_the_program_with_status_0_and_escape_does_not(self):
-        program = self.start()
-        self.server.point_at(program.main)
-        self.server.key("Escape")
-        time.sleep(0.3)
-        self.assertIsNone(program.process.poll())
-        self.assertEqual(program.close(), 0)
-        self.assertEqual(program.stderr, "")
 
     def test_button2_releases_every_allocation_rows_before_the_table(self):
         probe = subprocess.Popen([ALLOC_PROBE], env=self.server.env, stdout=subprocess.PIPE, text=True)
@@ -193,6 +108,16 @@ class Commands(ProgramTest):
             table, row0, row1 = ops[-6][2], ops[-5][2], ops[-4][2]
             self.assertEqual(ops[-6:], [["new", "16", table], ["new", "12", row0], ["new", "12", row1],
                                         ["delete", row0], ["delete", row1], ["delete", table]])
+
+
+class Behaviours(behaviours.Behaviours, ProgramTest):
+    """What every driver checks alike (harness/behaviours.py), on the window under X11."""
+
+    def session(self, faults=False, args=()):
+        if faults:
+            return behaviours.XSession(self, self.start(FAULT_APP, args=args, form=FAULT_FORM,
+                                                        main_title=None if args else ..., title="fault_app"))
+        return behaviours.XSession(self, self.start())
 
 
 class Window(ProgramTest):
@@ -257,16 +182,6 @@ class WindowAt96(ProgramTest):
 
 
 class Faults(ProgramTest):
-    def test_a_failing_command_is_reported_and_the_next_click_works(self):
-        program = self.start(FAULT_APP, form=FAULT_FORM, title="fault_app")
-        for button, text in [("ThrowException", "The command failed on purpose."),
-                             ("ThrowStandard", "A standard failure."),
-                             ("ThrowOther", "A command failed with an exception of unknown type."),
-                             ("FailOnce", "Out of memory."), ("ThrowException", "The command failed on purpose.")]:
-            program.click(button)
-            self.assertEqual(program.take_messages(1), [text])
-            program.assert_no_message(settle=0.2)
-
     def test_when_even_the_error_box_has_no_memory_the_report_goes_to_standard_error(self):
         program = self.start(FAULT_APP, form=FAULT_FORM, title="fault_app")
         program.click("FailTwice")
@@ -275,13 +190,6 @@ class Faults(ProgramTest):
         self.assertEqual(program.take_messages(1), ["A standard failure."])
         self.assertEqual(program.close(), 0)
         self.assertEqual(program.stderr, "fault_app: Out of memory.\n")
-
-    def test_a_broken_description_shows_one_error_box_then_status_1(self):
-        program = self.start(FAULT_APP, args=["broken"], main_title=None, title="fault_app")
-        self.assertEqual(program.take_messages(1),
-                         ['BrokenForm line 4: Button1.OnClick: TBrokenForm has no published method "Button1Clik".'])
-        self.assertEqual(program.wait(), 1)
-        self.assertEqual(self.server.windows("Broken"), [])
 
     def test_without_a_display_it_says_so_and_ends_with_status_1(self):
         for display in [None, ":4095"]:

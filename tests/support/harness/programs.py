@@ -10,6 +10,9 @@ FAULT_APP = os.environ.get("FAULT_APP", os.path.join(BUILD_DIR, "tests", "fault_
 ALLOC_PROBE = os.environ.get("ALLOC_PROBE", os.path.join(BUILD_DIR, "tests", "alloc_probe"))
 X_CLOSE = os.environ.get("X_CLOSE", os.path.join(BUILD_DIR, "tests", "xdrive", "x_close"))
 
+# Starts every X server of the tests, with the project's options.
+XVFB = os.path.join(SOURCE_DIR, "scripts", "xvfb.sh")
+
 # The backend libraries. A program finds them along its run path, relative to itself: in the
 # install's layout, BACKEND_INSTALL_DIR under the prefix, beside bin/; the build lays them out
 # the same way, in BACKEND_BUILD_DIR.

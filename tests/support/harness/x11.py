@@ -11,7 +11,7 @@ import subprocess
 import time
 
 from harness.layout import UNIT1
-from harness.programs import ARRAYS, X_CLOSE
+from harness.programs import ARRAYS, X_CLOSE, XVFB
 from harness.waiting import wait_until
 
 
@@ -85,20 +85,21 @@ class XDisplay:
 
 
 class XServer(XDisplay):
-    """An Xvfb of the test's own, on a free display number."""
+    """An Xvfb of the test's own, on a free display number, started by scripts/xvfb.sh as every
+    X server of the project is. `process` is the server itself."""
 
     def __init__(self, dpi=120, width=1280, height=1024, depth=24, extra=()):
         """`extra` adds to Xvfb's arguments."""
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
-             "-dpi", str(dpi), "-nolisten", "tcp", "-noreset", *extra],
+            [XVFB, str(write_end), "--screen", f"{width}x{height}", "--depth", str(depth), "--dpi", str(dpi),
+             "--", *extra],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as reader:
             number = reader.readline().strip()
         if not number:
-            raise RuntimeError("Xvfb did not start")
+            raise RuntimeError(f"{XVFB} did not start an X server (status {self.process.wait(timeout=10)})")
         super().__init__(":" + number, dpi)
 
     def stop(self):

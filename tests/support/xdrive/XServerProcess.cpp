@@ -13,8 +13,8 @@ namespace xdrive {
 namespace {
 
 // Display numbers of this process's own: a block from a base that depends on the process id, far
-// above the low numbers that servers picking the lowest free one (Xvfb -displayfd alone, as the
-// Python tests start theirs) take. A server killed early frees its number while a program may
+// above the low numbers that servers picking the lowest free one (scripts/xvfb.sh without --display, as the
+// Python tests and the Wine session start theirs) take. A server killed early frees its number while a program may
 // still be trying to reach it: the program must then find no server there, not one that a test
 // running beside has just started on that number.
 constexpr int kBlock = 16;
@@ -40,13 +40,13 @@ XServerProcess::XServerProcess(int pixels_per_inch, int width, int height) {
     if (pid_ == 0) {
       close(report[0]);
       const std::string fd = std::to_string(report[1]);
-      const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+      const std::string screen = std::to_string(width) + "x" + std::to_string(height);
       const std::string dpi = std::to_string(pixels_per_inch);
       freopen("/dev/null", "w", stderr);
       freopen("/dev/null", "w", stdout);
-      // With a display number given, -displayfd reports it once the server is ready.
-      execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi",
-             dpi.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+      // The script becomes the server: pid_ is Xvfb's own, for Kill().
+      execl(XVFB_SCRIPT, XVFB_SCRIPT, fd.c_str(), "--display", display.c_str(), "--screen", screen.c_str(),
+            "--dpi", dpi.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(report[1]);
@@ -60,7 +60,7 @@ XServerProcess::XServerProcess(int pixels_per_inch, int width, int height) {
       display_ = ":" + number;
     }
   }
-  if (display_.empty()) throw std::runtime_error("XServerProcess: Xvfb did not start");
+  if (display_.empty()) throw std::runtime_error("XServerProcess: " XVFB_SCRIPT " started no X server");
 }
 
 XServerProcess::~XServerProcess() { Kill(); }
