@@ -446,7 +446,7 @@ class BackendModules(unittest.TestCase):
         cls.addClassCleanup(cls.server.stop)
 
     NOT_A_TERMINAL = "standard input and output are not a terminal"
-    WINDOW = "the window backend {lib}/arrays-window.so is refused: "
+    WINDOW = "the window backend {lib}/arrays-x11.so is refused: "
     TERMINAL = "the terminal backend {lib}/arrays-terminal.so is refused: "
 
     # (the case, what is done to the copy's library folder, the window's reason, the terminal's)
@@ -454,24 +454,24 @@ class BackendModules(unittest.TestCase):
         ("its folder is another user's (as /tmp/lib/arrays for a program in /tmp/x)",
          lambda lib: os.chown(lib, 65534, 65534),
          WINDOW + "the folder {lib} is owned by another user", TERMINAL + "the folder {lib} is owned by another user"),
-        ("the file is another user's", lambda lib: os.chown(os.path.join(lib, "arrays-window.so"), 65534, 65534),
+        ("the file is another user's", lambda lib: os.chown(os.path.join(lib, "arrays-x11.so"), 65534, 65534),
          WINDOW + "it is owned by another user", NOT_A_TERMINAL),
         ("its folder is writable by its group", lambda lib: os.chmod(lib, 0o775),
          WINDOW + "the folder {lib} is writable by its group", TERMINAL + "the folder {lib} is writable by its group"),
-        ("the file is writable by others", lambda lib: os.chmod(os.path.join(lib, "arrays-window.so"), 0o646),
+        ("the file is writable by others", lambda lib: os.chmod(os.path.join(lib, "arrays-x11.so"), 0o646),
          WINDOW + "it is writable by others", NOT_A_TERMINAL),
-        ("the file is cut at 4096 bytes", lambda lib: truncate(4096)(os.path.join(lib, "arrays-window.so")),
+        ("the file is cut at 4096 bytes", lambda lib: truncate(4096)(os.path.join(lib, "arrays-x11.so")),
          WINDOW + "it is damaged (shorter than its contents, or no library)", NOT_A_TERMINAL),
-        ("the file is cut at 50000 bytes", lambda lib: truncate(50000)(os.path.join(lib, "arrays-window.so")),
+        ("the file is cut at 50000 bytes", lambda lib: truncate(50000)(os.path.join(lib, "arrays-x11.so")),
          WINDOW + "it is damaged (shorter than its contents, or no library)", NOT_A_TERMINAL),
-        ("a FIFO in its place", lambda lib: replace_with_fifo(os.path.join(lib, "arrays-window.so")),
+        ("a FIFO in its place", lambda lib: replace_with_fifo(os.path.join(lib, "arrays-x11.so")),
          WINDOW + "it is not a regular file", NOT_A_TERMINAL),
-        ("the terminal's library in the window's place",
-         lambda lib: shutil.copy(os.path.join(lib, "arrays-terminal.so"), os.path.join(lib, "arrays-window.so")),
+        ("the terminal's library in the X11 backend's place",
+         lambda lib: shutil.copy(os.path.join(lib, "arrays-terminal.so"), os.path.join(lib, "arrays-x11.so")),
          WINDOW + 'it is not this program\'s (its stamp is "arrays {version}, backend interface 1, terminal")',
          NOT_A_TERMINAL),
-        ("a library of another version", lambda lib: restamp(os.path.join(lib, "arrays-window.so")),
-         WINDOW + 'it is not this program\'s (its stamp is "arrays {other}, backend interface 1, window")',
+        ("a library of another version", lambda lib: restamp(os.path.join(lib, "arrays-x11.so")),
+         WINDOW + 'it is not this program\'s (its stamp is "arrays {other}, backend interface 1, x11")',
          NOT_A_TERMINAL),
     ]
 
@@ -515,7 +515,7 @@ class BackendModules(unittest.TestCase):
     def test_the_programs_own_backend_is_loaded_where_others_are_found_first_or_proc_is_missing(self):
         decoys = tempfile.mkdtemp(prefix="arrays-decoys-")
         self.addCleanup(shutil.rmtree, decoys)
-        shutil.copy(os.path.join(BACKEND_BUILD_DIR, "arrays-terminal.so"), os.path.join(decoys, "arrays-window.so"))
+        shutil.copy(os.path.join(BACKEND_BUILD_DIR, "arrays-terminal.so"), os.path.join(decoys, "arrays-x11.so"))
         if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
             self.skipTest("no mount namespace can be made here")
         for case, command, env in [

@@ -20,7 +20,7 @@
 #include "TerminalRestore.h"
 #include "platform/seam/TextLayout.h"
 
-namespace platform {
+namespace platform::terminal {
 namespace {
 
 // The fixed mapping of a form's pixels, at 96 pixels per inch, to character cells.
@@ -539,4 +539,4 @@ void TerminalBackend::CopyToClipboard(const std::string& text) {
   static_cast<void>(ignored);
 }
 
-}  // namespace platform
+}  // namespace platform::terminal

@@ -1,4 +1,4 @@
-#include "WindowBackend.h"
+#include "X11Backend.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_RGB_Image.H>
@@ -30,7 +30,7 @@
 #include "StandardError.h"
 #include "ToolkitStart.h"
 
-namespace platform {
+namespace platform::x11 {
 namespace {
 
 // How long a display may take to answer the connection, and then the whole start up to the
@@ -178,7 +178,7 @@ void ListenToRawKeyReleases(Display* display) {
 
 }  // namespace
 
-std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identity, std::string& why) {
+std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, std::string& why) {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') {
     why = "no display (DISPLAY is not set)";
@@ -218,12 +218,12 @@ std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identit
   // means the key went up, which the message dialog relies on.
   XkbSetDetectableAutoRepeat(display, True, nullptr);
   ListenToRawKeyReleases(display);
-  auto backend = std::make_unique<WindowBackend>(identity);
+  auto backend = std::make_unique<X11Backend>(identity);
   capture.Finish();  // nothing printed so far is for the user: the window started
   return backend;
 }
 
-WindowBackend::WindowBackend(const ApplicationIdentity& identity)
+X11Backend::X11Backend(const ApplicationIdentity& identity)
     : title_(identity.title), window_class_(identity.window_class), pixels_per_inch_(QueryPixelsPerInch(fl_display)) {
   // No visual is asked for: the default one serves, and a double-buffered window finds out at
   // its first flush whether the server can swap its buffers (else it draws through a pixmap).
@@ -232,16 +232,16 @@ WindowBackend::WindowBackend(const ApplicationIdentity& identity)
   SetIcon(identity.icon);
 }
 
-WindowBackend::~WindowBackend() {
+X11Backend::~X11Backend() {
   EndStartDeadline();  // a backend that never showed its window
   accessibility_.reset();
   window_.reset();
   Fl_Window::default_icon(nullptr);
 }
 
-int WindowBackend::ScreenPixelsPerInch() { return pixels_per_inch_; }
+int X11Backend::ScreenPixelsPerInch() { return pixels_per_inch_; }
 
-void WindowBackend::SetIcon(const RgbaImage& icon) {
+void X11Backend::SetIcon(const RgbaImage& icon) {
   icon_pixels_.clear();
   icon_pixels_.reserve(icon.pixels.size() * 4);
   for (const std::uint32_t argb : icon.pixels)
@@ -250,7 +250,7 @@ void WindowBackend::SetIcon(const RgbaImage& icon) {
   Fl_Window::default_icon(icon_.get());  // every window of the program gets it (_NET_WM_ICON)
 }
 
-void WindowBackend::OpenWindow(const WindowLayout& layout) {
+void X11Backend::OpenWindow(const WindowLayout& layout) {
   // What the first message would do on the first click is done while the user looks at the
   // painted window: the click then costs what every later click costs.
   MessageDialog::UseTextSize(layout.font_pixels, pixels_per_inch_);
@@ -268,20 +268,20 @@ void WindowBackend::OpenWindow(const WindowLayout& layout) {
   if (window_->children() > 0) window_->child(0)->take_focus();
 }
 
-void WindowBackend::CloseWindow() {
+void X11Backend::CloseWindow() {
   if (window_) window_->hide();
 }
 
-void WindowBackend::RunMessageLoop() {
+void X11Backend::RunMessageLoop() {
   quit_ = false;
   while (!quit_) Fl::wait();
 }
 
-void WindowBackend::Quit() { quit_ = true; }
+void X11Backend::Quit() { quit_ = true; }
 
-void WindowBackend::RunMessage(MessageKind kind, const std::string& text) {
+void X11Backend::RunMessage(MessageKind kind, const std::string& text) {
   MessageDialog dialog(title_, window_class_, text, kind == MessageKind::kError, window_.get(), pixels_per_inch_);
   dialog.Run();
 }
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -7,16 +7,16 @@
 
 class Fl_RGB_Image;
 
-namespace platform {
+namespace platform::x11 {
 
 class Accessibility;
 class MainWindow;
 
 // The backend on FLTK over X11.
-class WindowBackend final : public Backend {
+class X11Backend final : public Backend {
  public:
-  explicit WindowBackend(const ApplicationIdentity& identity);
-  ~WindowBackend() override;
+  explicit X11Backend(const ApplicationIdentity& identity);
+  ~X11Backend() override;
 
   int ScreenPixelsPerInch() override;
   void OpenWindow(const WindowLayout& layout) override;
@@ -39,6 +39,6 @@ class WindowBackend final : public Backend {
 };
 
 // The window backend, or nullptr with `why` filled in when no display can be reached.
-std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identity, std::string& why);
+std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, std::string& why);
 
-}  // namespace platform
+}  // namespace platform::x11
