@@ -17,7 +17,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -179,11 +178,9 @@ void ListenToRawKeyReleases(Display* display) {
 }  // namespace
 
 std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, std::string& why) {
-  const char* name = std::getenv("DISPLAY");
-  if (name == nullptr || *name == '\0') {
-    why = "no display (DISPLAY is not set)";
-    return nullptr;
-  }
+  // The display Xlib opens by default, the one DISPLAY names: the system library connects this
+  // backend only where DISPLAY is set (system/Linux.cpp).
+  const char* const name = XDisplayName(nullptr);
   // From the first request on: a server that goes away while the toolkit starts is reported in
   // the same one line as later.
   std::snprintf(lost_display_message, sizeof lost_display_message,

@@ -38,7 +38,8 @@ class X11Backend final : public Backend {
   bool quit_ = false;
 };
 
-// The window backend, or nullptr with `why` filled in when no display can be reached.
+// The X11 backend on the display DISPLAY names, which the system library has found set; or
+// nullptr with `why` filled in when that display cannot be reached.
 std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, std::string& why);
 
 }  // namespace platform::x11
