@@ -15,15 +15,15 @@ import unittest
 
 from harness.layout import UNIT1
 from harness.programs import (ARRAYS, BACKEND_BUILD_DIR, BACKEND_INSTALL_DIR, BUILD_DIR, FAULT_APP, SOURCE_DIR,
-                              X_CLOSE)
+                              X_CLOSE, installed_copy)
 from harness.texts import ONE_D, TWO_D
 from harness.tmux import Terminal
 from harness.waiting import wait_until
 from harness.x11 import Program, XServer
 
-X_DESTROY = os.environ.get("X_DESTROY", os.path.join(BUILD_DIR, "tests", "x_destroy"))
-X_VANISH = os.environ.get("X_VANISH", os.path.join(BUILD_DIR, "tests", "x_vanish"))
-X_MAP_WATCH = os.environ.get("X_MAP_WATCH", os.path.join(BUILD_DIR, "tests", "x_map_watch"))
+X_DESTROY = os.environ.get("X_DESTROY", os.path.join(BUILD_DIR, "bin", "x_destroy"))
+X_VANISH = os.environ.get("X_VANISH", os.path.join(BUILD_DIR, "bin", "x_vanish"))
+X_MAP_WATCH = os.environ.get("X_MAP_WATCH", os.path.join(BUILD_DIR, "bin", "x_map_watch"))
 # Built with the sanitizers, whose runtime itself needs /proc and file descriptors to spare.
 SANITIZED = os.environ.get("ARRAYS_SANITIZED", "0") == "1"
 
@@ -325,19 +325,6 @@ class ProtocolErrors(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertRegex(result.stderr, r'^arrays: the display ":\d+" failed the request \w+( \([\w-]+\))?: '
                                         r"BadAlloc \(insufficient resources for operation\)\n$")
-
-
-def installed_copy(test, mode=0o755):
-    """A copy of the program laid out as an install (bin/arrays, and its backends beside bin/)
-    in a folder of the test's own that every user may read; returns the copy's path."""
-    folder = tempfile.mkdtemp(prefix="arrays-copy-")
-    test.addCleanup(shutil.rmtree, folder)
-    os.chmod(folder, mode)
-    os.mkdir(os.path.join(folder, "bin"))
-    shutil.copytree(BACKEND_BUILD_DIR, os.path.join(folder, BACKEND_INSTALL_DIR))
-    program = os.path.join(folder, "bin", "arrays")
-    shutil.copy(ARRAYS, program)
-    return program
 
 
 AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
@@ -916,15 +903,9 @@ class ProgramFileName(unittest.TestCase):
         cls.addClassCleanup(cls.server.stop)
 
     def test_a_name_that_starts_with_a_dot_is_the_title_whole(self):
-        folder = tempfile.mkdtemp(prefix="arrays-name-")
-        self.addCleanup(shutil.rmtree, folder)
-        # Laid out as an install, so that the copies find their backend libraries beside them.
-        os.mkdir(os.path.join(folder, "bin"))
-        shutil.copytree(BACKEND_BUILD_DIR, os.path.join(folder, BACKEND_INSTALL_DIR))
         for name, title in [(".arrays", ".arrays"), (".Arrays.BIN", ".arrays.bin")]:
             with self.subTest(name=name):
-                renamed = os.path.join(folder, "bin", name)
-                shutil.copy(ARRAYS, renamed)
+                renamed = installed_copy(self, name)
                 program = Program(self.server, renamed, title=title)
                 self.addCleanup(program.kill)
                 program.click("Button2")
