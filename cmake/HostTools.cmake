@@ -25,11 +25,7 @@ endif()
 
 set(host_tool_files)
 foreach(tool IN LISTS host_tools)
-  if(tool STREQUAL x_close)
-    set(path ${ARRAYS_HOST_BUILD}/tests/xdrive/${tool})
-  else()
-    set(path ${ARRAYS_HOST_BUILD}/tools/${tool})
-  endif()
+  set(path ${ARRAYS_HOST_BUILD}/${CMAKE_INSTALL_BINDIR}/${tool})  # every program in bin/, as here
   list(APPEND host_tool_files ${path})
   add_executable(${tool} IMPORTED GLOBAL)
   set_target_properties(${tool} PROPERTIES IMPORTED_LOCATION ${path})

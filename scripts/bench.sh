@@ -14,17 +14,17 @@ scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build build-release --target core_bench show_array_bench gui_bench accessibility_bench \
   floor_window_with_toolkit_libraries
-build-release/bench/core_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-build-release/bench/show_array_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-bench=build-release/bench
-build-release/bench/gui_bench build-release/app/arrays $bench/reference_window $bench/floor_window \
-  $bench/plain_curses "${1:-21}" "${2:-20}"
+bin=build-release/bin
+$bin/core_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+$bin/show_array_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+$bin/gui_bench $bin/arrays $bin/reference_window $bin/floor_window \
+  $bin/plain_curses "${1:-21}" "${2:-20}"
 # The same beside a floor that also loads every library the window backend loads (the toolkit's
 # among them): what of the start beyond the floor is loading them.
-build-release/bench/gui_bench build-release/app/arrays $bench/reference_window \
-  $bench/floor_window_with_toolkit_libraries $bench/plain_curses "${1:-21}" 1
+$bin/gui_bench $bin/arrays $bin/reference_window $bin/floor_window_with_toolkit_libraries \
+  $bin/plain_curses "${1:-21}" 1
 session=$(mktemp -d)
 trap 'rm -rf "$session"' EXIT
 env HOME="$session" XDG_RUNTIME_DIR="$session" XDG_CONFIG_HOME="$session/.config" XDG_CACHE_HOME="$session/.cache" \
   XDG_DATA_HOME="$session/.local/share" dbus-run-session -- \
-  build-release/bench/accessibility_bench build-release/app/arrays - "${1:-21}" "${2:-20}"
+  $bin/accessibility_bench $bin/arrays - "${1:-21}" "${2:-20}"

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-build_windows_into_dist "arrays windows_figures" windows/arrays.exe
+build_windows_into_dist "arrays windows_figures" bin/arrays.exe
 figures=build-windows/windows/arrays-figures.md
 cat "$figures"
 begin='<!-- figures of the build: scripts/build-windows.sh writes them -->'

@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh run
 cmake --preset package >/dev/null
 cmake --build --preset package --target arrays
-exec build-package/app/arrays
+exec build-package/bin/arrays

@@ -6,12 +6,12 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target arrays x_close
-(cd tests/x11 && ARRAYS_BIN=../../build/app/arrays X_CLOSE=../../build/tests/xdrive/x_close PYTHONPATH=../support \
+(cd tests/x11 && ARRAYS_BIN=../../build/bin/arrays X_CLOSE=../../build/bin/x_close PYTHONPATH=../support \
   PYTHONDONTWRITEBYTECODE=1 python3 make_screenshots.py ../../docs/screenshots)
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target arrays wininspect
 scripts/wine-session.sh build-windows env \
-  WINE_RUN="$PWD/scripts/wine-run.sh" ARRAYS_EXE="$PWD/build-windows/windows/arrays.exe" \
-  WININSPECT="$PWD/build-windows/tests/wininspect.exe" PYTHONPATH="$PWD/tests/support" PYTHONDONTWRITEBYTECODE=1 \
+  WINE_RUN="$PWD/scripts/wine-run.sh" ARRAYS_EXE="$PWD/build-windows/bin/arrays.exe" \
+  WININSPECT="$PWD/build-windows/bin/wininspect.exe" PYTHONPATH="$PWD/tests/support" PYTHONDONTWRITEBYTECODE=1 \
   sh -c 'cd tests/wine && exec python3 make_screenshots.py ../../docs/screenshots'

@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target endurance_tests
-ARRAYS_SOAK_CLICKS="${1:-10000}" exec build/tests/endurance_tests --gtest_filter='Endurance.RepeatedClicks*'
+ARRAYS_SOAK_CLICKS="${1:-10000}" exec build/bin/endurance_tests --gtest_filter='Endurance.RepeatedClicks*'

@@ -124,7 +124,7 @@ void* OpenLibraryWithoutHome(const std::string& path) {
 }
 
 // A loaded library stays loaded for the rest of the run: the backend's code lives in it.
-// `kind` is which backend it is ("window"), as its stamp says.
+// `kind` is how the program's line names the backend ("window"); `stamp` what its library must carry.
 std::unique_ptr<Backend> LoadBackend(const char* library, const char* kind, const char* stamp,
                                      const ApplicationIdentity& identity, std::string& why) {
   const std::string backend = std::string("the ") + kind + " backend ";
@@ -207,7 +207,7 @@ std::unique_ptr<Backend> OperatingSystem::ConnectBackend(const ApplicationIdenti
   const char* const display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') {
     no_display = "no display (DISPLAY is not set)";
-  } else if (auto window = LoadBackend(ARRAYS_WINDOW_BACKEND, "window", ARRAYS_BACKEND_STAMP("window"), identity,
+  } else if (auto window = LoadBackend(ARRAYS_X11_BACKEND, "window", ARRAYS_BACKEND_STAMP("x11"), identity,
                                        no_display)) {
     return window;
   } else if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {

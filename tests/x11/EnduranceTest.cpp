@@ -15,6 +15,7 @@
 
 #include "ChildProcess.h"
 #include "FormPlaces.h"
+#include "InstalledCopy.h"
 #include "XDriver.h"
 #include "XServerProcess.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using xdrive::ChildProcess;
+using xdrive::InstalledCopy;
 using xdrive::XDriver;
 using xdrive::XServerProcess;
 
@@ -110,7 +112,9 @@ class Endurance : public ::testing::Test {
 
 TEST_F(Endurance, RepeatedClicksOfEachButtonLeaveNoAllocationOrMemoryBehind) {
   LiveAllocations live;
-  auto program = Start(SOAK_APP, {"ARRAYS_LIVE_ALLOCATIONS=" + live.Path()});
+  // Named like the program, so that its messages carry the program's title.
+  const InstalledCopy soak_app(SOAK_APP, "arrays");
+  auto program = Start(soak_app.Path().c_str(), {"ARRAYS_LIVE_ALLOCATIONS=" + live.Path()});
   ASSERT_TRUE(main_);
   const int clicks = SoakClicks();
   std::optional<long> baseline;

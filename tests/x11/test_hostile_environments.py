@@ -15,15 +15,15 @@ import unittest
 
 from harness.layout import UNIT1
 from harness.programs import (ARRAYS, BACKEND_BUILD_DIR, BACKEND_INSTALL_DIR, BUILD_DIR, FAULT_APP, SOURCE_DIR,
-                              X_CLOSE)
+                              X_CLOSE, installed_copy)
 from harness.texts import ONE_D, TWO_D
 from harness.tmux import Terminal
 from harness.waiting import wait_until
 from harness.x11 import Program, XServer
 
-X_DESTROY = os.environ.get("X_DESTROY", os.path.join(BUILD_DIR, "tests", "x_destroy"))
-X_VANISH = os.environ.get("X_VANISH", os.path.join(BUILD_DIR, "tests", "x_vanish"))
-X_MAP_WATCH = os.environ.get("X_MAP_WATCH", os.path.join(BUILD_DIR, "tests", "x_map_watch"))
+X_DESTROY = os.environ.get("X_DESTROY", os.path.join(BUILD_DIR, "bin", "x_destroy"))
+X_VANISH = os.environ.get("X_VANISH", os.path.join(BUILD_DIR, "bin", "x_vanish"))
+X_MAP_WATCH = os.environ.get("X_MAP_WATCH", os.path.join(BUILD_DIR, "bin", "x_map_watch"))
 # Built with the sanitizers, whose runtime itself needs /proc and file descriptors to spare.
 SANITIZED = os.environ.get("ARRAYS_SANITIZED", "0") == "1"
 
@@ -327,19 +327,6 @@ class ProtocolErrors(unittest.TestCase):
                                         r"BadAlloc \(insufficient resources for operation\)\n$")
 
 
-def installed_copy(test, mode=0o755):
-    """A copy of the program laid out as an install (bin/arrays, and its backends beside bin/)
-    in a folder of the test's own that every user may read; returns the copy's path."""
-    folder = tempfile.mkdtemp(prefix="arrays-copy-")
-    test.addCleanup(shutil.rmtree, folder)
-    os.chmod(folder, mode)
-    os.mkdir(os.path.join(folder, "bin"))
-    shutil.copytree(BACKEND_BUILD_DIR, os.path.join(folder, BACKEND_INSTALL_DIR))
-    program = os.path.join(folder, "bin", "arrays")
-    shutil.copy(ARRAYS, program)
-    return program
-
-
 AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 
 
@@ -452,7 +439,7 @@ class BackendModules(unittest.TestCase):
         cls.addClassCleanup(cls.server.stop)
 
     NOT_A_TERMINAL = "standard input and output are not a terminal"
-    WINDOW = "the window backend {lib}/arrays-window.so is refused: "
+    WINDOW = "the window backend {lib}/arrays-x11.so is refused: "
     TERMINAL = "the terminal backend {lib}/arrays-terminal.so is refused: "
 
     # (the case, what is done to the copy's library folder, the window's reason, the terminal's)
@@ -460,24 +447,24 @@ class BackendModules(unittest.TestCase):
         ("its folder is another user's (as /tmp/lib/arrays for a program in /tmp/x)",
          lambda lib: os.chown(lib, 65534, 65534),
          WINDOW + "the folder {lib} is owned by another user", TERMINAL + "the folder {lib} is owned by another user"),
-        ("the file is another user's", lambda lib: os.chown(os.path.join(lib, "arrays-window.so"), 65534, 65534),
+        ("the file is another user's", lambda lib: os.chown(os.path.join(lib, "arrays-x11.so"), 65534, 65534),
          WINDOW + "it is owned by another user", NOT_A_TERMINAL),
         ("its folder is writable by its group", lambda lib: os.chmod(lib, 0o775),
          WINDOW + "the folder {lib} is writable by its group", TERMINAL + "the folder {lib} is writable by its group"),
-        ("the file is writable by others", lambda lib: os.chmod(os.path.join(lib, "arrays-window.so"), 0o646),
+        ("the file is writable by others", lambda lib: os.chmod(os.path.join(lib, "arrays-x11.so"), 0o646),
          WINDOW + "it is writable by others", NOT_A_TERMINAL),
-        ("the file is cut at 4096 bytes", lambda lib: truncate(4096)(os.path.join(lib, "arrays-window.so")),
+        ("the file is cut at 4096 bytes", lambda lib: truncate(4096)(os.path.join(lib, "arrays-x11.so")),
          WINDOW + "it is damaged (shorter than its contents, or no library)", NOT_A_TERMINAL),
-        ("the file is cut at 50000 bytes", lambda lib: truncate(50000)(os.path.join(lib, "arrays-window.so")),
+        ("the file is cut at 50000 bytes", lambda lib: truncate(50000)(os.path.join(lib, "arrays-x11.so")),
          WINDOW + "it is damaged (shorter than its contents, or no library)", NOT_A_TERMINAL),
-        ("a FIFO in its place", lambda lib: replace_with_fifo(os.path.join(lib, "arrays-window.so")),
+        ("a FIFO in its place", lambda lib: replace_with_fifo(os.path.join(lib, "arrays-x11.so")),
          WINDOW + "it is not a regular file", NOT_A_TERMINAL),
-        ("the terminal's library in the window's place",
-         lambda lib: shutil.copy(os.path.join(lib, "arrays-terminal.so"), os.path.join(lib, "arrays-window.so")),
+        ("the terminal's library in the X11 backend's place",
+         lambda lib: shutil.copy(os.path.join(lib, "arrays-terminal.so"), os.path.join(lib, "arrays-x11.so")),
          WINDOW + 'it is not this program\'s (its stamp is "arrays {version}, backend interface {interface}, terminal")',
          NOT_A_TERMINAL),
-        ("a library of another version", lambda lib: restamp(os.path.join(lib, "arrays-window.so")),
-         WINDOW + 'it is not this program\'s (its stamp is "arrays {other}, backend interface {interface}, window")',
+        ("a library of another version", lambda lib: restamp(os.path.join(lib, "arrays-x11.so")),
+         WINDOW + 'it is not this program\'s (its stamp is "arrays {other}, backend interface {interface}, x11")',
          NOT_A_TERMINAL),
     ]
 
@@ -522,7 +509,7 @@ class BackendModules(unittest.TestCase):
     def test_the_programs_own_backend_is_loaded_where_others_are_found_first_or_proc_is_missing(self):
         decoys = tempfile.mkdtemp(prefix="arrays-decoys-")
         self.addCleanup(shutil.rmtree, decoys)
-        shutil.copy(os.path.join(BACKEND_BUILD_DIR, "arrays-terminal.so"), os.path.join(decoys, "arrays-window.so"))
+        shutil.copy(os.path.join(BACKEND_BUILD_DIR, "arrays-terminal.so"), os.path.join(decoys, "arrays-x11.so"))
         if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
             self.skipTest("no mount namespace can be made here")
         for case, command, env in [
@@ -923,15 +910,9 @@ class ProgramFileName(unittest.TestCase):
         cls.addClassCleanup(cls.server.stop)
 
     def test_a_name_that_starts_with_a_dot_is_the_title_whole(self):
-        folder = tempfile.mkdtemp(prefix="arrays-name-")
-        self.addCleanup(shutil.rmtree, folder)
-        # Laid out as an install, so that the copies find their backend libraries beside them.
-        os.mkdir(os.path.join(folder, "bin"))
-        shutil.copytree(BACKEND_BUILD_DIR, os.path.join(folder, BACKEND_INSTALL_DIR))
         for name, title in [(".arrays", ".arrays"), (".Arrays.BIN", ".arrays.bin")]:
             with self.subTest(name=name):
-                renamed = os.path.join(folder, "bin", name)
-                shutil.copy(ARRAYS, renamed)
+                renamed = installed_copy(self, name)
                 program = Program(self.server, renamed, title=title)
                 self.addCleanup(program.kill)
                 program.click("Button2")

@@ -2,18 +2,15 @@
 import collections
 import os
 import re
-import shutil
 import subprocess
-import tempfile
 import unittest
 
 from harness import behaviours
 from harness.layout import FAULT_FORM
-from harness.programs import ALLOC_PROBE, ARRAYS, BACKEND_BUILD_DIR, BACKEND_INSTALL_DIR, FAULT_APP
+from harness.programs import ALLOC_PROBE, ARRAYS, FAULT_APP, installed_copy
 from harness.texts import ONE_D, TWO_D
 from harness.waiting import wait_until
 from harness.x11 import Program, XServer
-
 
 
 def bands(server, window):
@@ -153,14 +150,7 @@ class Window(ProgramTest):
 
 
     def test_the_title_is_the_file_name_cut_at_its_first_dot_in_lower_case_after_the_first_letter(self):
-        folder = tempfile.mkdtemp(prefix="arrays-title-")
-        self.addCleanup(shutil.rmtree, folder)
-        # Laid out as an install, so that the copy finds its backend libraries beside it.
-        os.mkdir(os.path.join(folder, "bin"))
-        renamed = os.path.join(folder, "bin", "ARRAYS.Copy.bin")
-        shutil.copy(ARRAYS, renamed)
-        shutil.copytree(BACKEND_BUILD_DIR, os.path.join(folder, BACKEND_INSTALL_DIR))
-        program = self.start(renamed, title="Arrays")
+        program = self.start(installed_copy(self, "ARRAYS.Copy.bin"), title="Arrays")
         program.click("Button2")
         self.assertEqual(program.take_messages(1), [TWO_D])
 

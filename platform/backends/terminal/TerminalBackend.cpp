@@ -20,7 +20,7 @@
 #include "TerminalRestore.h"
 #include "platform/seam/TextLayout.h"
 
-namespace platform {
+namespace platform::terminal {
 namespace {
 
 // The fixed mapping of a form's pixels, at 96 pixels per inch, to character cells.
@@ -142,6 +142,135 @@ void IgnoreImpossibleSizes() {
 }
 
 bool IsPress(const MEVENT& event) { return (event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0; }
+
+// What a message's box has room for on the screen as it is now.
+// Across: a border and a blank column each side of the text, and two more columns of the screen
+// left free each side where the screen has them; below 6 columns the text alone.
+// Down: the frame, a blank row, the text, a blank row, OK, the frame. When the text does not fit
+// it scrolls, and as the screen gets shorter the blank rows go first, then OK moves onto the
+// bottom frame, then the frames go; at least one line of text always shows.
+struct MessageRoom {
+  int side = 0;        // columns each side of the text
+  int mark = 0;        // columns for the error mark left of the text
+  int wrap_width = 1;  // the text's width
+  bool frames = false;
+  bool blanks = false;  // a blank row above the text and one below it
+  bool ok_row = false;  // OK in a row of its own, above the bottom frame
+  int top_rows = 0, bottom_rows = 0;
+  int chrome = 0;  // the rows that are not text
+};
+
+MessageRoom RoomForMessage(bool error) {
+  MessageRoom room;
+  room.side = COLS >= 6 ? 2 : 0;
+  room.mark = error && COLS >= 16 ? 4 : 0;
+  const int roomy = COLS - 2 * room.side - room.mark - 4;
+  room.wrap_width = std::max(1, roomy >= 8 ? roomy : COLS - 2 * room.side - room.mark);
+  room.frames = room.side > 0;
+  room.blanks = room.frames && LINES >= 6;
+  room.ok_row = room.frames && LINES >= 4;
+  room.top_rows = room.frames && LINES >= 3 ? 1 : 0;
+  room.bottom_rows = room.frames && LINES >= 2 ? 1 : 0;
+  room.chrome = room.top_rows + room.bottom_rows + (room.blanks ? 2 : 0) + (room.ok_row ? 1 : 0);
+  return room;
+}
+
+// Wraps the message's text to the width the room gives it; returns its widest line, in cells.
+int WrapMessage(TerminalBackend::Message& message, const MessageRoom& room) {
+  message.lines.clear();
+  for (const std::string_view line : WrapText(message.text, room.wrap_width, &Cells)) message.lines.emplace_back(line);
+  int text_width = 0;
+  for (const auto& line : message.lines) text_width = std::max(text_width, Cells(line));
+  return text_width;
+}
+
+int TextRows(const TerminalBackend::Message& message) { return static_cast<int>(message.lines.size()); }
+bool MoreAbove(const TerminalBackend::Message& message) { return message.scroll > 0; }
+bool MoreBelow(const TerminalBackend::Message& message) {
+  return message.scroll + message.visible < TextRows(message);
+}
+
+// How many of the text's lines show, and from which one, kept within the text.
+void ScrollMessage(TerminalBackend::Message& message, const MessageRoom& room) {
+  message.visible = std::max(1, std::min(TextRows(message), LINES - room.chrome));
+  message.scroll = std::clamp(message.scroll, 0, std::max(0, TextRows(message) - message.visible));
+}
+
+// Where the text scrolls, what the bottom frame may say of the lines that show, the longest
+// form first; nothing where all of it shows.
+std::vector<std::string> ScrollNotes(const TerminalBackend::Message& message) {
+  if (!MoreAbove(message) && !MoreBelow(message)) return {};
+  const std::string first = std::to_string(message.scroll + 1);
+  const std::string last = std::to_string(message.scroll + message.visible);
+  const std::string count = std::to_string(TextRows(message));
+  return {" lines " + first + "-" + last + " of " + count + ", arrows scroll ",
+          " lines " + first + "-" + last + " of " + count + " ", " " + first + "-" + last + "/" + count + " ",
+          first + "-" + last + "/" + count};
+}
+
+// The box, in the middle of the screen: as wide as its text and its title need and, where the
+// text scrolls and OK has a row of its own, as the longest note; no wider than the screen.
+TerminalBackend::Box PlaceMessage(const TerminalBackend::Message& message, const MessageRoom& room, int text_width,
+                                  const std::vector<std::string>& notes) {
+  const int rows = message.visible + room.chrome;
+  int columns = std::max({text_width + room.mark, Cells(message.title) + 6, 8}) + 2 * room.side;
+  if (!notes.empty() && room.ok_row) columns = std::max(columns, Cells(notes.front()) + 4);
+  columns = std::min(columns, COLS);
+  return {std::max(0, (LINES - rows) / 2), std::max(0, (COLS - columns) / 2), rows, columns};
+}
+
+int Right(const TerminalBackend::Box& box) { return box.column + box.columns - 1; }
+int Bottom(const TerminalBackend::Box& box) { return box.row + box.rows - 1; }
+
+// The box's frame with the title in it; without frames, the box blanked.
+void DrawMessageFrame(const TerminalBackend::Message& message, const MessageRoom& room, attr_t title_attributes) {
+  const TerminalBackend::Box& box = message.box;
+  if (room.frames) {
+    DrawFrame(box, message.title, title_attributes);
+    if (room.top_rows == 0) {  // no room for the top frame: the text starts at the box's first row
+      for (int c = box.column; c <= Right(box); ++c) PutChar(box.row, c, ' ');
+      PutChar(box.row, box.column, ACS_VLINE);
+      PutChar(box.row, Right(box), ACS_VLINE);
+    }
+  } else {
+    for (int r = box.row; r <= Bottom(box); ++r)
+      for (int c = box.column; c <= Right(box); ++c) PutChar(r, c, ' ');
+  }
+}
+
+// The lines of text that show, the error mark left of them, and the sign that there is more:
+// an arrow in the right border (or column) by the first or last line shown. The message keeps
+// where its text starts, for the cursor.
+void DrawMessageText(TerminalBackend::Message& message, const MessageRoom& room, attr_t mark_attributes) {
+  const TerminalBackend::Box& box = message.box;
+  const int first_text_row = box.row + room.top_rows + (room.blanks ? 1 : 0);
+  const int text_column = box.column + room.side + room.mark;
+  message.text_row = std::clamp(first_text_row, 0, std::max(0, LINES - 1));
+  message.text_column = std::clamp(text_column, 0, std::max(0, COLS - 1));
+  if (message.error && room.mark > 0) Put(first_text_row, box.column + room.side, "(X)", mark_attributes);
+  for (int i = 0; i < message.visible; ++i)
+    Put(first_text_row + i, text_column,
+        Fit(message.lines[static_cast<std::size_t>(message.scroll + i)],
+            std::max(0, Right(box) - text_column + (room.frames ? 0 : 1))));
+  if (MoreAbove(message)) PutChar(first_text_row, Right(box), ACS_UARROW);
+  if (MoreBelow(message)) PutChar(first_text_row + message.visible - 1, Right(box), ACS_DARROW);
+}
+
+// OK, in its row or on the bottom frame, and in the bottom frame the longest note that fits.
+void DrawMessageBottom(TerminalBackend::Message& message, const MessageRoom& room,
+                       const std::vector<std::string>& notes, attr_t ok_attributes) {
+  const TerminalBackend::Box& box = message.box;
+  const int ok_line = room.ok_row ? Bottom(box) - 1 : Bottom(box);
+  message.ok = {ok_line, box.column + (box.columns - 6) / 2, 1, 6};
+  if (room.bottom_rows > 0 || room.ok_row) Put(message.ok.row, message.ok.column, "[ OK ]", ok_attributes);
+  if (room.ok_row && room.bottom_rows > 0) {
+    for (const std::string& note : notes) {
+      if (Cells(note) > box.columns - 4) continue;
+      Put(Bottom(box), box.column + 2, note);
+      break;
+    }
+  }
+}
 
 }  // namespace
 
@@ -376,89 +505,14 @@ void TerminalBackend::DrawMain() {
 }
 
 void TerminalBackend::DrawMessage(Message& message) {
-  // Across: a border and a blank column each side of the text, and two more columns of the
-  // screen left free each side where the screen has them; below 6 columns the text alone.
-  const int side = COLS >= 6 ? 2 : 0;
-  const int mark = message.error && COLS >= 16 ? 4 : 0;  // room for the error mark left of the text
-  const int roomy = COLS - 2 * side - mark - 4;
-  const int wrap_width = std::max(1, roomy >= 8 ? roomy : COLS - 2 * side - mark);
-  message.lines.clear();
-  for (const std::string_view line : WrapText(message.text, wrap_width, &Cells)) message.lines.emplace_back(line);
-  int text_width = 0;
-  for (const auto& line : message.lines) text_width = std::max(text_width, Cells(line));
-  const int text_rows = static_cast<int>(message.lines.size());
-
-  // Down: the frame, a blank row, the text, a blank row, OK, the frame. When the text does not
-  // fit it scrolls, and as the screen gets shorter the blank rows go first, then OK moves onto
-  // the bottom frame, then the frames go; at least one line of text always shows.
-  const bool frames = side > 0;
-  const bool blanks = frames && LINES >= 6;
-  const bool ok_row = frames && LINES >= 4;
-  const int top_rows = frames && LINES >= 3 ? 1 : 0;
-  const int bottom_rows = frames && LINES >= 2 ? 1 : 0;
-  const int chrome = top_rows + bottom_rows + (blanks ? 2 : 0) + (ok_row ? 1 : 0);
-  message.visible = std::max(1, std::min(text_rows, LINES - chrome));
-  const int rows = message.visible + chrome;
-  message.scroll = std::clamp(message.scroll, 0, std::max(0, text_rows - message.visible));
-  const bool more_above = message.scroll > 0;
-  const bool more_below = message.scroll + message.visible < text_rows;
-
-  // Where the text scrolls, the bottom frame says which lines show, in the longest form that
-  // has room; the box widens for it where the screen allows.
-  std::vector<std::string> notes;
-  if (more_above || more_below) {
-    const std::string first = std::to_string(message.scroll + 1);
-    const std::string last = std::to_string(message.scroll + message.visible);
-    const std::string count = std::to_string(text_rows);
-    notes = {" lines " + first + "-" + last + " of " + count + ", arrows scroll ",
-             " lines " + first + "-" + last + " of " + count + " ", " " + first + "-" + last + "/" + count + " ",
-             first + "-" + last + "/" + count};
-  }
-  int columns = std::max({text_width + mark, Cells(message.title) + 6, 8}) + 2 * side;
-  if (!notes.empty() && ok_row)
-    columns = std::max(columns, Cells(notes.front()) + 4);
-  columns = std::min(columns, COLS);
-  message.box = {std::max(0, (LINES - rows) / 2), std::max(0, (COLS - columns) / 2), rows, columns};
-  const Box& box = message.box;
-  const int right = box.column + columns - 1;
-  const int bottom = box.row + rows - 1;
-
-  const attr_t title = colour_ ? COLOR_PAIR(kTitlePair) | A_BOLD : A_REVERSE;
-  if (frames) {
-    DrawFrame(box, message.title, title);
-    if (top_rows == 0) {  // no room for the top frame: the text starts at the box's first row
-      for (int c = box.column; c <= right; ++c) PutChar(box.row, c, ' ');
-      PutChar(box.row, box.column, ACS_VLINE);
-      PutChar(box.row, right, ACS_VLINE);
-    }
-  } else {
-    for (int r = box.row; r <= bottom; ++r)
-      for (int c = box.column; c <= right; ++c) PutChar(r, c, ' ');
-  }
-  const int first_text_row = box.row + top_rows + (blanks ? 1 : 0);
-  const int text_column = box.column + side + mark;
-  message.text_row = std::clamp(first_text_row, 0, std::max(0, LINES - 1));
-  message.text_column = std::clamp(text_column, 0, std::max(0, COLS - 1));
-  if (message.error && mark > 0)
-    Put(first_text_row, box.column + side, "(X)", colour_ ? COLOR_PAIR(kErrorPair) | A_BOLD : A_BOLD);
-  for (int i = 0; i < message.visible; ++i)
-    Put(first_text_row + i, text_column,
-        Fit(message.lines[static_cast<std::size_t>(message.scroll + i)], std::max(0, right - text_column + (frames ? 0 : 1))));
-  // The sign that there is more: an arrow in the right border (or column) by the first or last
-  // line shown.
-  if (more_above) PutChar(first_text_row, right, ACS_UARROW);
-  if (more_below) PutChar(first_text_row + message.visible - 1, right, ACS_DARROW);
-
-  const int ok_line = ok_row ? bottom - 1 : bottom;
-  message.ok = {ok_line, box.column + (columns - 6) / 2, 1, 6};
-  if (bottom_rows > 0 || ok_row) Put(message.ok.row, message.ok.column, "[ OK ]", colour_ ? COLOR_PAIR(kFocusPair) : A_REVERSE);
-  if (ok_row && bottom_rows > 0) {
-    for (const std::string& note : notes) {
-      if (Cells(note) > columns - 4) continue;
-      Put(bottom, box.column + 2, note);
-      break;
-    }
-  }
+  const MessageRoom room = RoomForMessage(message.error);
+  const int text_width = WrapMessage(message, room);
+  ScrollMessage(message, room);
+  const std::vector<std::string> notes = ScrollNotes(message);
+  message.box = PlaceMessage(message, room, text_width, notes);
+  DrawMessageFrame(message, room, colour_ ? COLOR_PAIR(kTitlePair) | A_BOLD : A_REVERSE);
+  DrawMessageText(message, room, colour_ ? COLOR_PAIR(kErrorPair) | A_BOLD : A_BOLD);
+  DrawMessageBottom(message, room, notes, colour_ ? COLOR_PAIR(kFocusPair) : A_REVERSE);
 }
 
 bool TerminalBackend::HandleMessageKey(Message& message, int key) {
@@ -540,4 +594,4 @@ void TerminalBackend::CopyToClipboard(const std::string& text) {
   static_cast<void>(ignored);
 }
 
-}  // namespace platform
+}  // namespace platform::terminal

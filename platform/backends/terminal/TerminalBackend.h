@@ -8,7 +8,7 @@
 
 #include "platform/seam/Backend.h"
 
-namespace platform {
+namespace platform::terminal {
 
 // The backend on ncurses, for a terminal without a display. Windows are boxes of character
 // cells; a form's pixels (at 96 pixels per inch) map to cells of 6 by 16 pixels.
@@ -80,4 +80,4 @@ class TerminalBackend final : public Backend {
 // a terminal that ncurses can drive.
 std::unique_ptr<Backend> ConnectTerminalBackend(const ApplicationIdentity& identity, std::string& why);
 
-}  // namespace platform
+}  // namespace platform::terminal

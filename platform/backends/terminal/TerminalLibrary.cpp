@@ -8,5 +8,5 @@ extern "C" ARRAYS_BACKEND_ENTRY void ArraysConnectBackend(const platform::Applic
                                                           std::unique_ptr<platform::Backend>& backend,
                                                           std::string& why) {
   static_assert(std::is_same_v<decltype(ArraysConnectBackend), platform::ConnectBackendFunction>);
-  backend = platform::ConnectTerminalBackend(identity, why);
+  backend = platform::terminal::ConnectTerminalBackend(identity, why);
 }

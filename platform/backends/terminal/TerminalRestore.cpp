@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-namespace platform {
+namespace platform::terminal {
 
 TerminalRestore restore;
 volatile std::sig_atomic_t screen_taken = 0;
@@ -149,4 +149,4 @@ void CatchEndingSignals() {
   }
 }
 
-}  // namespace platform
+}  // namespace platform::terminal

@@ -10,7 +10,7 @@
 // Putting the terminal back as the program found it, on every way the program ends or stops:
 // a normal end, a signal that ends it, a stop (Ctrl+Z) and its continuing.
 
-namespace platform {
+namespace platform::terminal {
 
 // What puts the terminal back, kept ready so that a signal handler can write it without
 // asking ncurses anything (nothing in ncurses may be called from a handler).
@@ -50,4 +50,4 @@ void RestoreTerminal() noexcept;
 // program was started with ignored stays ignored (as under nohup).
 void CatchEndingSignals();
 
-}  // namespace platform
+}  // namespace platform::terminal

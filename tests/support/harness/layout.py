@@ -14,7 +14,7 @@ from typing import NamedTuple
 
 from harness.programs import BUILD_DIR, FAULT_DESCRIPTION, SOURCE_DIR, UNIT1_DESCRIPTION
 
-FORM_LAYOUT = os.environ.get("FORM_LAYOUT", os.path.join(BUILD_DIR, "tests", "form_layout"))
+FORM_LAYOUT = os.environ.get("FORM_LAYOUT", os.path.join(BUILD_DIR, "bin", "form_layout"))
 
 
 def _form_layout(*arguments):

@@ -20,9 +20,9 @@ from harness.x11 import Program, XDisplay
 
 BUILD_DIR = os.environ.get("ARRAYS_WINDOWS_BUILD_DIR", os.path.join(SOURCE_DIR, "build-windows"))
 WINE_RUN = os.environ.get("WINE_RUN", os.path.join(SOURCE_DIR, "scripts", "wine-run.sh"))
-ARRAYS_EXE = os.environ.get("ARRAYS_EXE", os.path.join(BUILD_DIR, "windows", "arrays.exe"))
-FAULT_APP = os.environ.get("FAULT_APP", os.path.join(BUILD_DIR, "tests", "fault_app.exe"))
-WININSPECT = os.environ.get("WININSPECT", os.path.join(BUILD_DIR, "tests", "wininspect.exe"))
+ARRAYS_EXE = os.environ.get("ARRAYS_EXE", os.path.join(BUILD_DIR, "bin", "arrays.exe"))
+FAULT_APP = os.environ.get("FAULT_APP", os.path.join(BUILD_DIR, "bin", "fault_app.exe"))
+WININSPECT = os.environ.get("WININSPECT", os.path.join(BUILD_DIR, "bin", "wininspect.exe"))
 
 
 class WineDesktop(XDisplay):

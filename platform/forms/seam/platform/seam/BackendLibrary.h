@@ -16,7 +16,7 @@
 // Beside it each carries its stamp, which the system library compares with the one it expects
 // before it calls anything:
 //
-//   extern "C" ARRAYS_BACKEND_ENTRY const char ArraysBackendStamp[] = ARRAYS_BACKEND_STAMP("window");
+//   extern "C" ARRAYS_BACKEND_ENTRY const char ArraysBackendStamp[] = ARRAYS_BACKEND_STAMP("x11");
 //
 // the program's version, the interface below, and which backend the library is.
 

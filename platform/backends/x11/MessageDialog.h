@@ -9,7 +9,7 @@
 class Fl_Button;
 class Fl_Window;
 
-namespace platform {
+namespace platform::x11 {
 
 // A modal message: the text word-wrapped, one OK button, an optional stop mark for errors.
 // Run returns once the user has dismissed it. It has the keyboard while it is open: keys that
@@ -56,4 +56,4 @@ class MessageDialog : public Fl_Double_Window {
   std::vector<int> held_keys_;
 };
 
-}  // namespace platform
+}  // namespace platform::x11

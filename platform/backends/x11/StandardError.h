@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace platform {
+namespace platform::x11 {
 
 // Every line on standard error comes from the program: its name, what failed, where. The
 // libraries under the window backend print there of their own accord (Xlib the reason a server
@@ -34,4 +34,4 @@ class StandardErrorCapture {
 // and a fatal one ends the program with status 1.
 void RouteToolkitMessages(const char* program);
 
-}  // namespace platform
+}  // namespace platform::x11

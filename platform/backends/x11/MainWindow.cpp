@@ -4,7 +4,7 @@
 
 #include "PushButton.h"
 
-namespace platform {
+namespace platform::x11 {
 
 MainWindow::MainWindow(const WindowLayout& layout, const std::string& window_class,
                        std::function<void()> after_first_paint)
@@ -57,4 +57,4 @@ void MainWindow::CloseRequested(Fl_Widget*, void* self) {
   if (window.on_close_) window.on_close_();
 }
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace platform::x11 {
 namespace {
 
 // The atoms the toolkit interns one at a time, each a round trip to the server, while it opens
@@ -115,7 +115,7 @@ Function* XlibFunction(const char* name) {
 
 }  // namespace
 
-}  // namespace platform
+}  // namespace platform::x11
 
 // The toolkit's input methods, and the font set of its input context, are opened through these
 // two functions, which stand in for Xlib's: they are found before Xlib's because this library
@@ -133,10 +133,10 @@ Function* XlibFunction(const char* name) {
 // must go: without the table, dead keys and the Compose key would type nothing into it.
 extern "C" __attribute__((visibility("default"))) XIM XOpenIM(Display* display, XrmDatabase database,
                                                               char* resource_name, char* resource_class) {
-  static auto* const open = platform::XlibFunction<XIM(Display*, XrmDatabase, char*, char*)>("XOpenIM");
-  const platform::EnvironmentOverride no_compose_table("XCOMPOSEFILE", "/dev/null");
+  static auto* const open = platform::x11::XlibFunction<XIM(Display*, XrmDatabase, char*, char*)>("XOpenIM");
+  const platform::x11::EnvironmentOverride no_compose_table("XCOMPOSEFILE", "/dev/null");
   const XIM input_method = open(display, database, resource_name, resource_class);
-  if (platform::opening_toolkit) platform::toolkit_input_method = input_method;
+  if (platform::x11::opening_toolkit) platform::x11::toolkit_input_method = input_method;
   return input_method;
 }
 
@@ -154,19 +154,19 @@ extern "C" __attribute__((visibility("default"))) XFontSet XCreateFontSet(Displa
                                                                           char*** missing_charsets,
                                                                           int* missing_count,
                                                                           char** default_string) {
-  if (platform::opening_toolkit && platform::toolkit_input_method != nullptr &&
-      !platform::DrawsPreedit(platform::toolkit_input_method)) {
+  if (platform::x11::opening_toolkit && platform::x11::toolkit_input_method != nullptr &&
+      !platform::x11::DrawsPreedit(platform::x11::toolkit_input_method)) {
     *missing_charsets = nullptr;
     *missing_count = 0;
     if (default_string != nullptr) *default_string = nullptr;
     return nullptr;
   }
   static auto* const create =
-      platform::XlibFunction<XFontSet(Display*, const char*, char***, int*, char**)>("XCreateFontSet");
+      platform::x11::XlibFunction<XFontSet(Display*, const char*, char***, int*, char**)>("XCreateFontSet");
   return create(display, base_font_names, missing_charsets, missing_count, default_string);
 }
 
-namespace platform {
+namespace platform::x11 {
 
 void OpenToolkit(Display* display) {
   InternToolkitAtoms(display);
@@ -177,4 +177,4 @@ void OpenToolkit(Display* display) {
   toolkit_input_method = nullptr;
 }
 
-}  // namespace platform
+}  // namespace platform::x11

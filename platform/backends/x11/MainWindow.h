@@ -7,7 +7,7 @@
 
 #include "platform/seam/Backend.h"
 
-namespace platform {
+namespace platform::x11 {
 
 // The main window: the form's caption, client size and buttons, from a layout already scaled
 // to the screen (ScaledLayout). Escape does not close it; the close box does.
@@ -28,4 +28,4 @@ class MainWindow : public Fl_Double_Window {
   bool painted_ = false;
 };
 
-}  // namespace platform
+}  // namespace platform::x11

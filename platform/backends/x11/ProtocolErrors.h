@@ -2,7 +2,7 @@
 
 #include <X11/Xlib.h>
 
-namespace platform {
+namespace platform::x11 {
 
 // What becomes of an X protocol error: a failed request, as opposed to a lost connection.
 //
@@ -23,4 +23,4 @@ class ProtocolErrors {
   static void Install(Display* display, const char* program, const char* display_name);
 };
 
-}  // namespace platform
+}  // namespace platform::x11

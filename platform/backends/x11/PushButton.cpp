@@ -2,7 +2,7 @@
 
 #include <FL/Fl.H>
 
-namespace platform {
+namespace platform::x11 {
 
 PushButton::PushButton(int x, int y, int w, int h, const char* caption, std::function<void()> on_click)
     : Fl_Button(x, y, w, h), on_click_(std::move(on_click)) {
@@ -30,4 +30,4 @@ void PushButton::Pressed(Fl_Widget*, void* self) {
   if (button.on_click_) button.on_click_();
 }
 
-}  // namespace platform
+}  // namespace platform::x11

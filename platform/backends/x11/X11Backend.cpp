@@ -1,4 +1,4 @@
-#include "WindowBackend.h"
+#include "X11Backend.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_RGB_Image.H>
@@ -18,7 +18,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -34,7 +33,7 @@
 #include "ToolkitStart.h"
 #include "platform/seam/TextLayout.h"
 
-namespace platform {
+namespace platform::x11 {
 namespace {
 
 // How long a display may take to answer the connection, and then the whole start up to the
@@ -230,12 +229,10 @@ void WatchKeysForMessages(Display* display) {
 
 }  // namespace
 
-std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identity, std::string& why) {
-  const char* name = std::getenv("DISPLAY");
-  if (name == nullptr || *name == '\0') {
-    why = "no display (DISPLAY is not set)";
-    return nullptr;
-  }
+std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, std::string& why) {
+  // The display Xlib opens by default, the one DISPLAY names: the system library connects this
+  // backend only where DISPLAY is set (system/Linux.cpp).
+  const char* const name = XDisplayName(nullptr);
   // From the first request on: a server that goes away while the toolkit starts is reported in
   // the same one line as later.
   std::snprintf(lost_display_message, sizeof lost_display_message,
@@ -267,12 +264,12 @@ std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identit
   }
   OpenToolkit(display);
   DrawReadableText(display);
-  auto backend = std::make_unique<WindowBackend>(identity);
+  auto backend = std::make_unique<X11Backend>(identity);
   capture.Finish();  // nothing printed so far is for the user: the window started
   return backend;
 }
 
-WindowBackend::WindowBackend(const ApplicationIdentity& identity)
+X11Backend::X11Backend(const ApplicationIdentity& identity)
     : title_(identity.title), window_class_(identity.window_class), pixels_per_inch_(QueryPixelsPerInch(fl_display)) {
   // No visual is asked for: the default one serves, and a double-buffered window finds out at
   // its first flush whether the server can swap its buffers (else it draws through a pixmap).
@@ -281,14 +278,14 @@ WindowBackend::WindowBackend(const ApplicationIdentity& identity)
   SetIcon(identity.icon);
 }
 
-WindowBackend::~WindowBackend() {
+X11Backend::~X11Backend() {
   EndStartDeadline();  // a backend that never showed its window
   accessibility_.reset();
   window_.reset();
   Fl_Window::default_icon(nullptr);
 }
 
-void WindowBackend::SetIcon(const RgbaImage& icon) {
+void X11Backend::SetIcon(const RgbaImage& icon) {
   icon_pixels_.clear();
   icon_pixels_.reserve(icon.pixels.size() * 4);
   for (const std::uint32_t argb : icon.pixels)
@@ -297,7 +294,7 @@ void WindowBackend::SetIcon(const RgbaImage& icon) {
   Fl_Window::default_icon(icon_.get());  // every window of the program gets it (_NET_WM_ICON)
 }
 
-void WindowBackend::OpenWindow(const WindowLayout& design) {
+void X11Backend::OpenWindow(const WindowLayout& design) {
   const WindowLayout layout = ScaledLayout(design, pixels_per_inch_);
   // What the first message would do on the first click is done while the user looks at the
   // painted window: the click then costs what every later click costs.
@@ -317,21 +314,21 @@ void WindowBackend::OpenWindow(const WindowLayout& design) {
   if (window_->children() > 0) window_->child(0)->take_focus();
 }
 
-void WindowBackend::CloseWindow() {
+void X11Backend::CloseWindow() {
   if (window_) window_->hide();
 }
 
-void WindowBackend::RunMessageLoop() {
+void X11Backend::RunMessageLoop() {
   quit_ = false;
   while (!quit_) Fl::wait();
 }
 
-void WindowBackend::Quit() { quit_ = true; }
+void X11Backend::Quit() { quit_ = true; }
 
-void WindowBackend::RunMessage(MessageKind kind, const std::string& text) {
+void X11Backend::RunMessage(MessageKind kind, const std::string& text) {
   WatchKeysForMessages(fl_display);
   MessageDialog dialog(title_, window_class_, text, kind == MessageKind::kError, window_.get(), pixels_per_inch_);
   dialog.Run();
 }
 
-}  // namespace platform
+}  // namespace platform::x11

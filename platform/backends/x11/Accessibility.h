@@ -9,7 +9,7 @@
 class Fl_Widget;
 class Fl_Window;
 
-namespace platform {
+namespace platform::x11 {
 
 // The window backend's side of assistive technology. Nothing is loaded while there is no
 // session bus. With one, a small module asks it, after the main window's first paint, whether
@@ -43,4 +43,4 @@ class Accessibility {
   std::unique_ptr<AccessibleDesktop> desktop_;
 };
 
-}  // namespace platform
+}  // namespace platform::x11

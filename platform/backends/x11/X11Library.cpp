@@ -1,12 +1,12 @@
-// The window backend's entry point as a library of its own (see platform/seam/BackendLibrary.h).
-#include "WindowBackend.h"
+// The X11 backend's entry point as a library of its own (see platform/seam/BackendLibrary.h).
+#include "X11Backend.h"
 #include "platform/seam/BackendLibrary.h"
 
-extern "C" ARRAYS_BACKEND_ENTRY const char ArraysBackendStamp[] = ARRAYS_BACKEND_STAMP("window");
+extern "C" ARRAYS_BACKEND_ENTRY const char ArraysBackendStamp[] = ARRAYS_BACKEND_STAMP("x11");
 
 extern "C" ARRAYS_BACKEND_ENTRY void ArraysConnectBackend(const platform::ApplicationIdentity& identity,
                                                           std::unique_ptr<platform::Backend>& backend,
                                                           std::string& why) {
   static_assert(std::is_same_v<decltype(ArraysConnectBackend), platform::ConnectBackendFunction>);
-  backend = platform::ConnectWindowBackend(identity, why);
+  backend = platform::x11::ConnectX11Backend(identity, why);
 }

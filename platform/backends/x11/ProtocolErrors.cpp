@@ -32,7 +32,7 @@
 #error "ProtocolErrors.cpp was written for libX11 1.6 to 1.8: re-check Xlibint.h's Display (event_vec, ext_procs, resource_base, resource_mask) and _XExtension, then the version here"
 #endif
 
-namespace platform {
+namespace platform::x11 {
 namespace {
 
 char program_name[128];
@@ -153,4 +153,4 @@ void ProtocolErrors::Install(Display* display, const char* program, const char* 
   core_destroy_notify = XESetWireToEvent(display, DestroyNotify, &DestroyNotifyRead);
 }
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace platform {
+namespace platform::x11 {
 namespace {
 
 int user_standard_error = STDERR_FILENO;
@@ -102,4 +102,4 @@ void RouteToolkitMessages(const char* program) {
   Fl::fatal = &ToolkitFatal;
 }
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -11,7 +11,7 @@
 #include "platform/seam/BackendLibrary.h"
 #include "platform/seam/ModuleFile.h"
 
-namespace platform {
+namespace platform::x11 {
 namespace {
 
 // The accessibility modules lie beside this backend's own library, and are loaded as the
@@ -105,4 +105,4 @@ void Accessibility::Ending() noexcept {
   if (current_ != nullptr && current_->desktop_) current_->desktop_->Ending();
 }
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace platform {
+namespace platform::x11 {
 
 // A button that Enter, keypad Enter and Space press when it has the keyboard focus.
 class PushButton : public Fl_Button {
@@ -17,4 +17,4 @@ class PushButton : public Fl_Button {
   std::function<void()> on_click_;
 };
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 
-namespace platform {
+namespace platform::x11 {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -128,4 +128,4 @@ void EndStartDeadline() {
 
 bool StartDeadlinePassed() { return deadline_passed; }
 
-}  // namespace platform
+}  // namespace platform::x11

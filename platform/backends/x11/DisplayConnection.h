@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-namespace platform {
+namespace platform::x11 {
 
 // Opens the display `name`, waiting at most `deadline` for the server to answer. nullptr, with
 // `why` filled in, when it refuses (nothing listens there, no access) or stays silent: a stale
@@ -28,4 +28,4 @@ void EndStartDeadline();
 // Whether the connection was shut because the server did not answer in time during the start.
 bool StartDeadlinePassed();
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -27,7 +27,7 @@
 #include "DisplayConnection.h"
 #include "platform/seam/TextLayout.h"
 
-namespace platform {
+namespace platform::x11 {
 namespace {
 
 constexpr int kDismissKeys[] = {FL_Enter, FL_KP_Enter, ' ', FL_Escape};
@@ -284,24 +284,24 @@ Function* XlibMapFunction(const char* name) {
 
 }  // namespace
 
-}  // namespace platform
+}  // namespace platform::x11
 
 // The toolkit maps a window as soon as it makes it, and has no window types but a menu's: these
 // two stand in for Xlib's (found first, as XOpenIM in ToolkitStart.cpp is) to type a message's
 // window just before its map request.
 extern "C" __attribute__((visibility("default"))) int XMapWindow(Display* display, Window window) {
-  static auto* const map = platform::XlibMapFunction<int(Display*, Window)>("XMapWindow");
-  if (platform::mapping_message) platform::TypeAsDialog(display, window);
+  static auto* const map = platform::x11::XlibMapFunction<int(Display*, Window)>("XMapWindow");
+  if (platform::x11::mapping_message) platform::x11::TypeAsDialog(display, window);
   return map(display, window);
 }
 
 extern "C" __attribute__((visibility("default"))) int XMapRaised(Display* display, Window window) {
-  static auto* const map = platform::XlibMapFunction<int(Display*, Window)>("XMapRaised");
-  if (platform::mapping_message) platform::TypeAsDialog(display, window);
+  static auto* const map = platform::x11::XlibMapFunction<int(Display*, Window)>("XMapRaised");
+  if (platform::x11::mapping_message) platform::x11::TypeAsDialog(display, window);
   return map(display, window);
 }
 
-namespace platform {
+namespace platform::x11 {
 
 void MessageDialog::Run() {
   static const bool watching = (Fl::add_system_handler(&MessageDialog::WatchEvent, nullptr), true);
@@ -437,7 +437,7 @@ int MessageDialog::handle(int event) {
     case FL_UNFOCUS:
       return 1;  // the dialog itself takes the keyboard, so that it sees every press and release
     case FL_KEYUP:
-      // A release ends a key's hold: automatic repeats send presses only (see WindowBackend).
+      // A release ends a key's hold: automatic repeats send presses only (see X11Backend).
       std::erase(held_keys_, key);
       return IsDismissKey(key) ? 1 : Fl_Double_Window::handle(event);
     case FL_KEYBOARD:
@@ -473,4 +473,4 @@ void MessageDialog::KeyReleased(int key) {
   for (MessageDialog* dialog : open_dialogs) std::erase(dialog->held_keys_, key);
 }
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -7,16 +7,16 @@
 
 class Fl_RGB_Image;
 
-namespace platform {
+namespace platform::x11 {
 
 class Accessibility;
 class MainWindow;
 
 // The backend on FLTK over X11.
-class WindowBackend final : public Backend {
+class X11Backend final : public Backend {
  public:
-  explicit WindowBackend(const ApplicationIdentity& identity);
-  ~WindowBackend() override;
+  explicit X11Backend(const ApplicationIdentity& identity);
+  ~X11Backend() override;
 
   void OpenWindow(const WindowLayout& layout) override;
   void CloseWindow() override;
@@ -37,7 +37,8 @@ class WindowBackend final : public Backend {
   bool quit_ = false;
 };
 
-// The window backend, or nullptr with `why` filled in when no display can be reached.
-std::unique_ptr<Backend> ConnectWindowBackend(const ApplicationIdentity& identity, std::string& why);
+// The X11 backend on the display DISPLAY names, which the system library has found set; or
+// nullptr with `why` filled in when that display cannot be reached.
+std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, std::string& why);
 
-}  // namespace platform
+}  // namespace platform::x11
