@@ -22,8 +22,10 @@ class MessageDialog : public Fl_Double_Window {
   ~MessageDialog() override;
   void Run();
   // Does once, ahead of time, what the first message would otherwise do on the click: opens
-  // the fonts it uses and loads their glyphs, and reads the screens' work area.
-  static void Prepare(int pixels_per_inch);
+  // the fonts it uses and loads their glyphs, reads the screens' work area, and lays a message
+  // out over `over` once, without showing it.
+  static void Prepare(const std::string& title, const std::string& window_class, const Fl_Window& over,
+                      int pixels_per_inch);
   // Messages' text (and the OK caption) are `pixels` high on a screen of `pixels_per_inch`: the
   // main window's font size, and as it scales at other densities. 14 at 96 until told.
   static void UseTextSize(int pixels, int pixels_per_inch);

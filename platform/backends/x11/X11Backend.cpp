@@ -301,7 +301,7 @@ void X11Backend::OpenWindow(const WindowLayout& design) {
   MessageDialog::UseTextSize(layout.font_pixels, pixels_per_inch_);
   window_ = std::make_unique<MainWindow>(layout, window_class_, [this] {
     WatchKeysForMessages(fl_display);
-    MessageDialog::Prepare(pixels_per_inch_);
+    MessageDialog::Prepare(title_, window_class_, *window_, pixels_per_inch_);
     accessibility_->Start();
   });
   accessibility_ = std::make_unique<Accessibility>(title_, *window_);
