@@ -21,6 +21,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <future>
 #include <system_error>
 #include <thread>
 
@@ -137,8 +138,11 @@ bool HasFonts() {
 }
 
 // Fontconfig reads its configuration and its font caches, a few milliseconds of work that needs
-// no display, on a thread of its own while the display is being opened, which is mostly waiting
-// for the server. Where no thread can be had, the fonts are looked for when they are needed.
+// no display, on a thread of its own while the display is being opened and the toolkit opens it;
+// then, on a screen of true colour, the same thread has Xft read what it needs of the display
+// (the Render extension's formats, its settings among the user's resources), which it would
+// otherwise do at the first text drawn. Where no thread can be had, the fonts are looked for
+// when they are needed.
 class FontLookup {
  public:
   FontLookup() {
@@ -147,19 +151,36 @@ class FontLookup {
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
     try {
-      thread_ = std::thread([this] { found_ = HasFonts(); });
+      thread_ = std::thread([this, opened = display_.get_future()]() mutable {
+        found_ = HasFonts();
+        Display* const display = opened.get();
+        if (found_ && display != nullptr) {
+          const int visual_class = DefaultVisual(display, DefaultScreen(display))->c_class;
+          if (visual_class == TrueColor || visual_class == DirectColor) XftDefaultHasRender(display);
+        }
+      });
     } catch (const std::system_error&) {
       // looked for in Found() instead
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
   ~FontLookup() {
+    DisplayOpened(nullptr);
     if (thread_.joinable()) thread_.join();
   }
   FontLookup(const FontLookup&) = delete;
   FontLookup& operator=(const FontLookup&) = delete;
 
-  // Whether there is a font to draw text with; fontconfig is ready once this returns.
+  // The display, once open, or none: the thread may go on. Until Found returns, only the
+  // toolkit's opening may use it beside the thread, which is no Xft and no fontconfig.
+  void DisplayOpened(Display* display) {
+    if (handed_) return;
+    handed_ = true;
+    display_.set_value(display);
+  }
+
+  // Whether there is a font to draw text with; fontconfig, and Xft on the display, are ready
+  // once this returns.
   bool Found() {
     if (!thread_.joinable()) return HasFonts();
     thread_.join();
@@ -167,6 +188,8 @@ class FontLookup {
   }
 
  private:
+  std::promise<Display*> display_;
+  bool handed_ = false;
   std::thread thread_;
   bool found_ = false;
 };
@@ -247,6 +270,7 @@ std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, 
   StandardErrorCapture capture;
   FontLookup fonts;
   Display* display = OpenDisplayWithin(name, kDisplayAnswerDeadline, why);
+  fonts.DisplayOpened(display);
   if (display == nullptr) {
     // Xlib prints the reason a server refused the connection: it goes into the one line.
     if (const std::string said = capture.Finish(); !said.empty())
@@ -254,15 +278,17 @@ std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, 
     return nullptr;
   }
   ProtocolErrors::Install(display, identity.title.c_str(), name);
+  // The toolkit opens the display while fontconfig may still be reading (see FontLookup): the
+  // toolkit draws no text as it opens.
+  OpenToolkit(display);
   if (!fonts.Found()) {
     const std::string said = capture.Finish();
     why = "no font to draw text with on the display \"" + std::string(name) + "\" (Fontconfig finds none" +
           (said.empty() ? "" : ": " + said) + ")";
     EndStartDeadline();
-    XCloseDisplay(display);
+    fl_close_display();  // the toolkit's hold on the connection goes with it
     return nullptr;
   }
-  OpenToolkit(display);
   DrawReadableText(display);
   auto backend = std::make_unique<X11Backend>(identity);
   capture.Finish();  // nothing printed so far is for the user: the window started
