@@ -10,7 +10,6 @@
 #include <X11/Xresource.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,12 +20,10 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <future>
-#include <system_error>
-#include <thread>
 
 #include "Accessibility.h"
 #include "DisplayConnection.h"
+#include "FontLookup.h"
 #include "MainWindow.h"
 #include "MessageDialog.h"
 #include "ProtocolErrors.h"
@@ -131,69 +128,6 @@ bool EnoughDescriptors(std::string& why) {
 // Whether Fontconfig has any font for the text: without one the toolkit can draw nothing and
 // gives up at the first text it draws. Loading the configuration here, rather than there, also
 // brings Fontconfig's complaints about it within the start's capture of standard error.
-bool HasFonts() {
-  if (FcInit() != FcTrue) return false;
-  const FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem);
-  return fonts != nullptr && fonts->nfont > 0;
-}
-
-// Fontconfig reads its configuration and its font caches, a few milliseconds of work that needs
-// no display, on a thread of its own while the display is being opened and the toolkit opens it;
-// then, on a screen of true colour, the same thread has Xft read what it needs of the display
-// (the Render extension's formats, its settings among the user's resources), which it would
-// otherwise do at the first text drawn. Where no thread can be had, the fonts are looked for
-// when they are needed.
-class FontLookup {
- public:
-  FontLookup() {
-    // Signals stay with the program's own thread, as for the thread that opens the display.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    try {
-      thread_ = std::thread([this, opened = display_.get_future()]() mutable {
-        found_ = HasFonts();
-        Display* const display = opened.get();
-        if (found_ && display != nullptr) {
-          const int visual_class = DefaultVisual(display, DefaultScreen(display))->c_class;
-          if (visual_class == TrueColor || visual_class == DirectColor) XftDefaultHasRender(display);
-        }
-      });
-    } catch (const std::system_error&) {
-      // looked for in Found() instead
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  }
-  ~FontLookup() {
-    DisplayOpened(nullptr);
-    if (thread_.joinable()) thread_.join();
-  }
-  FontLookup(const FontLookup&) = delete;
-  FontLookup& operator=(const FontLookup&) = delete;
-
-  // The display, once open, or none: the thread may go on. Until Found returns, only the
-  // toolkit's opening may use it beside the thread, which is no Xft and no fontconfig.
-  void DisplayOpened(Display* display) {
-    if (handed_) return;
-    handed_ = true;
-    display_.set_value(display);
-  }
-
-  // Whether there is a font to draw text with; fontconfig, and Xft on the display, are ready
-  // once this returns.
-  bool Found() {
-    if (!thread_.joinable()) return HasFonts();
-    thread_.join();
-    return found_;
-  }
-
- private:
-  std::promise<Display*> display_;
-  bool handed_ = false;
-  std::thread thread_;
-  bool found_ = false;
-};
-
 // On a display of few colours (a colour map of 256 entries, PseudoColor, or grey levels) the
 // text drawn through the Render extension comes out as solid bars: there text is drawn the core
 // way, unsmoothed, which reads well at any depth. Before the first font is opened.
