@@ -206,7 +206,9 @@ std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, 
   Display* display = OpenDisplayWithin(name, kDisplayAnswerDeadline, why);
   fonts.DisplayOpened(display);
   if (display == nullptr) {
-    // Xlib prints the reason a server refused the connection: it goes into the one line.
+    // Xlib prints the reason a server refused the connection: it goes into the one line. The
+    // font lookup ends first, so that nothing it prints comes after that line.
+    static_cast<void>(fonts.Found());
     if (const std::string said = capture.Finish(); !said.empty())
       why = "the display \"" + std::string(name) + "\" refused the connection (" + said + ")";
     return nullptr;
