@@ -192,16 +192,14 @@ void MessageDialog::UseTextSize(int pixels, int pixels_per_inch) {
 
 void MessageDialog::Prepare(const std::string& title, const std::string& window_class, const Fl_Window& over,
                             int pixels_per_inch) {
-  int x = 0, y = 0, w = 0, h = 0;
-  Fl::screen_work_area(x, y, w, h);  // the screens and the work area, read once
   static constexpr char kPrintable[] =
       " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
-  // The font of the text and of the OK caption (one size), with its printable ASCII glyphs loaded.
-  fl_font(kTextFont, TextPixels(pixels_per_inch));
-  fl_width(kPrintable, static_cast<int>(sizeof kPrintable - 1));
-  // The code a message runs before its window is made, run once while nobody waits: its first
-  // run (the toolkit's and Xlib's functions bound on first call, their pages read in, the heap
-  // grown) would otherwise be part of the first click. Nothing is sent to the server.
+  // A message laid out once, never shown, while nobody waits: laying it out reads the screens'
+  // work area, opens the font of its text and OK caption and loads the glyphs of its text, the
+  // printable ASCII ones, and runs for the first time the code a message runs before its window
+  // is made (the toolkit's and Xlib's functions bound on first call, their pages read in, the
+  // heap grown). All of that would otherwise be part of the first click. Nothing is sent to the
+  // server.
   const MessageDialog rehearsal(title, window_class, kPrintable, false, &over, pixels_per_inch);
 }
 

@@ -21,9 +21,9 @@ class MessageDialog : public Fl_Double_Window {
                 const Fl_Window* over, int pixels_per_inch);
   ~MessageDialog() override;
   void Run();
-  // Does once, ahead of time, what the first message would otherwise do on the click: opens
-  // the fonts it uses and loads their glyphs, reads the screens' work area, and lays a message
-  // out over `over` once, without showing it.
+  // Does once, ahead of time, what the first message would otherwise do on the click, by laying
+  // a message out over `over` without showing it: reads the screens' work area, opens the font
+  // it uses and loads its printable glyphs.
   static void Prepare(const std::string& title, const std::string& window_class, const Fl_Window& over,
                       int pixels_per_inch);
   // Messages' text (and the OK caption) are `pixels` high on a screen of `pixels_per_inch`: the
