@@ -26,6 +26,7 @@ windows_packages=(
 )
 tests_packages=(
   "${windows_packages[@]}" libbenchmark-dev
+  libxrandr2  # the benchmarks' second floor links the RandR library the toolkit loads as it starts
   locales desktop-file-utils
   xvfb xdotool xclip x11-utils twm xfonts-base imagemagick tmux valgrind strace g++-multilib
   dbus at-spi2-core python3-pyatspi orca speech-dispatcher
