@@ -77,8 +77,10 @@ if $needs_i386; then
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}" >&2
-  as_root "$what" apt-get update -q >&2
-  as_root "$what" apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+  # Another setup run may hold dpkg's lock (two builds started at once): wait for it a while
+  # rather than fail at once.
+  as_root "$what" apt-get -o DPkg::Lock::Timeout=600 update -q >&2
+  as_root "$what" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}" >&2
 fi
 for name in "${missing_locales[@]}"; do
   echo "setup: generating the locale $name" >&2
