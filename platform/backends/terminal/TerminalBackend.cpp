@@ -1,3 +1,26 @@
+// The terminal backend: ncurses, loaded as the module arrays-terminal.so when there is no display
+// and standard input and output are a terminal.
+//
+// What it implements:
+// - the main window as a box of character cells (a form's pixels at 96 per inch in cells of 6
+//   by 16), its buttons as "[ Caption ]"; Tab, Shift+Tab, Enter, Space, the mouse where the
+//   terminal reports it, Ctrl+Q and the "[X]" mark to close;
+// - the modal message as a box over the window, laid out by the shared rule in cells, its text
+//   scrolling with the arrows and the page keys when the terminal is too small, the frames and
+//   blank rows giving way on a very small one; copying its text (OSC 52, where the terminal
+//   takes it);
+// - the hidden cursor on the focused button, or at the start of an open message's text, for
+//   screen readers that read around the cursor;
+// - the terminal put back as it was on every way out: a signal, a stop (Ctrl+Z) and continue,
+//   a lost terminal.
+// What it lacks:
+// - icons and colours beyond the terminal's own (no colours at all on a terminal without them);
+// - a key's release: terminals report presses only, so a held key is told from separate
+//   presses by the pauses between them (kRepeatGap);
+// - characters wider than one cell (East Asian wide characters count as one).
+// What it relies on:
+// - ncursesw 6 (wide characters, use_tioctl), and the terminal type's terminfo entry;
+// - the terminal's own size (TIOCGWINSZ) over LINES and COLUMNS.
 #include "TerminalBackend.h"
 
 #include <curses.h>

@@ -1,3 +1,31 @@
+// The X11 backend: FLTK over Xlib, loaded as the module arrays-x11.so when a display is named.
+//
+// What it implements:
+// - the main window and its push buttons, scaled to the screen's density (Xft.dpi, else the
+//   server's size in millimetres, else 96); Tab, Shift+Tab, Enter and Space; the close box;
+// - the modal message (MessageDialog): typed as a dialog, centred in the work area of the main
+//   window's monitor, scrolling when taller than it, shrunk on a screen too small for it; OK,
+//   Enter, Space and Escape dismiss it, but not a key already down as it opened; Ctrl+C and
+//   Ctrl+Insert copy its text;
+// - screen readers through the accessibility modules (Accessibility.h), loaded only when
+//   assistive technology is on;
+// - one line and status 1 for a display that is lost, does not answer within 5 seconds, or
+//   fails a request (ProtocolErrors).
+// What it lacks:
+// - text entry: every input method is opened without its compose table (ToolkitStart.cpp);
+// - a change of density while it runs: the density is read once, at the start;
+// - right-to-left text;
+// - Wayland of its own: under a Wayland desktop it runs through Xwayland.
+// What it relies on:
+// - FLTK 1.3 (the build stops on another version: ToolkitStart.cpp, MessageDialog.cpp and
+//   ProtocolErrors.cpp use its insides), found before Xlib, so that the four Xlib functions this
+//   module interposes (XOpenIM, XCreateFontSet, XMapWindow, XMapRaised) are the ones it calls;
+// - Xlib on XCB (libX11 1.6 to 1.8), Xft with fontconfig, and the Render extension for smooth
+//   text (core fonts on a display of few colours);
+// - XInput 2 for key releases outside the program's windows and XKB's detectable auto-repeat
+//   (without them a key held into a message still ends its hold when it is let go over it);
+// - a window manager's EWMH hints where there is one (_NET_WORKAREA, the dialog window type);
+//   none is needed.
 #include "X11Backend.h"
 
 #include <FL/Fl.H>
