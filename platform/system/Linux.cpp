@@ -25,7 +25,7 @@
 #include "platform/Exception.h"
 #include "OperatingSystem.h"
 #include "platform/seam/BackendLibrary.h"
-#include "platform/seam/ModuleFile.h"
+#include "platform/seam/StampedModule.h"
 
 namespace platform {
 namespace {
@@ -105,58 +105,26 @@ std::vector<std::string> ProgramLibraryFolders() {
   return folders;
 }
 
-// Opens a library with HOME naming a file, not a folder, for as long as the library and those
-// under it load: a library that reads its user's settings as it loads finds none. The toolkit
-// does (its printer preferences, ~/.fltk/fltk.org/printers.prefs, read by a static object's
-// constructor, which a crafted file crashes and a FIFO hangs); this program reads no preference
-// file. Nothing else runs meanwhile, on this thread or another, to miss the real HOME.
-void* OpenLibraryWithoutHome(const std::string& path) {
-  std::optional<std::string> home;
-  if (const char* value = std::getenv("HOME")) home = value;
-  setenv("HOME", "/dev/null", 1);
-  void* const handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-  if (home) {
-    setenv("HOME", home->c_str(), 1);
-  } else {
-    unsetenv("HOME");
-  }
-  return handle;
-}
-
 // A loaded library stays loaded for the rest of the run: the backend's code lives in it.
 // `kind` is how the program's line names the backend ("window"); `stamp` what its library must carry.
 std::unique_ptr<Backend> LoadBackend(const char* library, const char* kind, const char* stamp,
                                      const ApplicationIdentity& identity, std::string& why) {
-  const std::string backend = std::string("the ") + kind + " backend ";
-  void* handle = nullptr;
   std::string path;
   for (const std::string& folder : ProgramLibraryFolders()) {
-    path = (std::filesystem::path(folder) / library).lexically_normal().string();
+    std::string candidate = (std::filesystem::path(folder) / library).lexically_normal().string();
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) continue;
-    std::string refused;
-    if (!MayLoadModule(path, refused)) {
-      why = backend + path + " is refused: " + refused;
-      return nullptr;
-    }
-    handle = OpenLibraryWithoutHome(path);
-    if (handle == nullptr) {
-      why = std::string("cannot load ") + path + " (" + dlerror() + ")";
-      return nullptr;
-    }
+    if (::lstat(candidate.c_str(), &status) != 0) continue;
+    path = std::move(candidate);
     break;
   }
-  if (handle == nullptr) {
+  if (path.empty()) {
     why = std::string("cannot find ") + library + " along the program's library path";
     return nullptr;
   }
-  const auto* const carried = static_cast<const char*>(dlsym(handle, kBackendStampSymbol));
-  if (carried == nullptr || std::strcmp(carried, stamp) != 0) {
-    why = backend + path + " is refused: it is not this program's (" +
-          (carried == nullptr ? std::string("it carries no stamp") : "its stamp is \"" + std::string(carried) + "\"") +
-          ")";
-    return nullptr;
-  }
+  // Loaded without HOME: the toolkit reads its preference files as it loads (StampedModule.h).
+  void* const handle =
+      LoadStampedModule(path, stamp, std::string("the ") + kind + " backend ", ModuleHome::kNone, why);
+  if (handle == nullptr) return nullptr;
   auto* const connect = reinterpret_cast<ConnectBackendFunction*>(dlsym(handle, kConnectBackendSymbol));
   if (connect == nullptr) {
     why = std::string(library) + " has no " + kConnectBackendSymbol;

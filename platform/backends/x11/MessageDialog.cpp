@@ -7,7 +7,6 @@
 #include <FL/x.H>
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -25,6 +24,7 @@
 
 #include "Accessibility.h"
 #include "DisplayConnection.h"
+#include "XlibFunction.h"
 #include "platform/seam/MessageLayout.h"
 
 namespace platform::x11 {
@@ -242,11 +242,6 @@ void TypeAsDialog(Display* display, Window window) {
                   1);
 }
 
-template <class Function>
-Function* XlibMapFunction(const char* name) {
-  return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
-}
-
 }  // namespace
 
 }  // namespace platform::x11
@@ -255,13 +250,13 @@ Function* XlibMapFunction(const char* name) {
 // two stand in for Xlib's (found first, as XOpenIM in ToolkitStart.cpp is) to type a message's
 // window just before its map request.
 extern "C" __attribute__((visibility("default"))) int XMapWindow(Display* display, Window window) {
-  static auto* const map = platform::x11::XlibMapFunction<int(Display*, Window)>("XMapWindow");
+  static auto* const map = platform::x11::XlibFunction<int(Display*, Window)>("XMapWindow");
   if (platform::x11::mapping_message) platform::x11::TypeAsDialog(display, window);
   return map(display, window);
 }
 
 extern "C" __attribute__((visibility("default"))) int XMapRaised(Display* display, Window window) {
-  static auto* const map = platform::x11::XlibMapFunction<int(Display*, Window)>("XMapRaised");
+  static auto* const map = platform::x11::XlibFunction<int(Display*, Window)>("XMapRaised");
   if (platform::x11::mapping_message) platform::x11::TypeAsDialog(display, window);
   return map(display, window);
 }
