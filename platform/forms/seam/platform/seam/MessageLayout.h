@@ -68,11 +68,12 @@ struct MessageGeometry {
   MessageRect ok;
 };
 
-// Lays out `text` with `parts` in `work_area`, each line's width told by `measure`. The text wraps
-// at the preferred width, no wider than the work area leaves beside the mark, the margins and the
-// edge room; where it is taller than the work area leaves above OK it scrolls, wrapped again
-// narrower by the scroll bar, so that the message keeps its width and OK stays in view. The
-// message is never larger than the work area, and is centred in it.
+// Lays out `text` with `parts` in `work_area`, each line's width told by `measure`; the work area
+// is the one of the monitor that holds the main window (the backend asks its system which). The
+// text wraps at the preferred width, no wider than the work area leaves beside the mark, the
+// margins and the edge room; where it is taller than the work area leaves above OK it scrolls,
+// wrapped again narrower by the scroll bar, so that the message keeps its width and OK stays in
+// view. The message is never larger than the work area, and is centred in it.
 MessageGeometry LayOutMessage(std::string_view text, const MessageParts& parts, const MessageRect& work_area,
                               const TextMeasure& measure);
 
