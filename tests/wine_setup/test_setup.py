@@ -29,6 +29,7 @@ PROGRAM = os.environ.get("ARRAYS_EXE", "")
 WININSPECT = os.environ.get("WININSPECT", "")
 VERSION = os.environ.get("ARRAYS_VERSION", "")
 PUBLISHER = "arrays developers"
+COPYRIGHT = os.environ.get("ARRAYS_COPYRIGHT", "")
 UNINSTALL_KEY = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\arrays"
 SESSION_MANAGER = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Session Manager"
 # What Wine itself writes and takes away again as its own processes come and go, whatever setup
@@ -175,9 +176,10 @@ def relative_to_drive(windows_path):
 
 def uninstaller_running(folder):
     """Whether the uninstaller of `folder` still runs: it goes on in a copy of itself in the temp
-    folder (so that it can delete its original), given the folder as "_?=FOLDER", while the one
-    that was started ends at once."""
-    mark = ("_?=" + folder).lower()
+    folder (so that it can delete its original), given the folder as "/D=FOLDER", and in a last
+    run of that copy that deletes the original once the one that was started has ended."""
+    mark = ("uninstall.exe").lower()
+    folder_mark = ("/D=" + folder).lower()
     prefix = ("WINEPREFIX=" + os.environ["WINEPREFIX"] + "\0").encode()
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
@@ -186,7 +188,8 @@ def uninstaller_running(folder):
                     continue
             # Wine writes the Windows command line there, split at its spaces.
             with open(f"/proc/{pid}/cmdline", "rb") as f:
-                if mark in f.read().replace(b"\0", b" ").decode("utf-8", "replace").lower():
+                command = f.read().replace(b"\0", b" ").decode("utf-8", "replace").lower()
+                if mark in command and folder_mark in command:
                     return True
         except OSError:  # ended meanwhile
             continue
@@ -256,7 +259,7 @@ class SetupProgram(unittest.TestCase):
                                                          "CompanyName", "LegalCopyright", "FileDescription",
                                                          "OriginalFilename"]},
                          {"ProductName": "arrays", "ProductVersion": VERSION, "FileVersion": VERSION,
-                          "CompanyName": PUBLISHER, "LegalCopyright": "© " + PUBLISHER,
+                          "CompanyName": PUBLISHER, "LegalCopyright": "© " + COPYRIGHT,
                           "FileDescription": f"arrays {VERSION} setup",
                           "OriginalFilename": f"arrays-{VERSION}-setup.exe"})
 
@@ -300,8 +303,8 @@ class SilentInstall(unittest.TestCase):
             "Publisher": PUBLISHER,
             "DisplayIcon": program + ",0",
             "InstallLocation": self.folder,
-            "UninstallString": f'"{uninstaller}" _?={self.folder}',
-            "QuietUninstallString": f'"{uninstaller}" /S _?={self.folder}',
+            "UninstallString": f'"{uninstaller}"',
+            "QuietUninstallString": f'"{uninstaller}" /S',
             "EstimatedSize": (sizes + 1023) // 1024,
             "NoModify": 1,
             "NoRepair": 1,
@@ -350,7 +353,7 @@ class SilentUninstall(unittest.TestCase):
         cls.restarted = Snapshot()
 
     def test_the_silent_uninstall_ends_with_status_0(self):
-        self.assertEqual(self.command, f'"{self.folder}\\uninstall.exe" /S _?={self.folder}')
+        self.assertEqual(self.command, f'"{self.folder}\\uninstall.exe" /S')
         self.assertEqual((self.status, self.output), (0, ""))
 
     def test_after_the_uninstall_nothing_setup_made_is_left_and_nothing_else_is_gone(self):
