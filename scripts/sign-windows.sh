@@ -15,7 +15,7 @@ if [ $# -eq 0 ]; then
 fi
 certificate=${ARRAYS_SIGNING_CERTIFICATE:-}
 if [ -z "$certificate" ]; then
-  echo "sign-windows: ARRAYS_SIGNING_CERTIFICATE is not set: $* stay unsigned"
+  echo "sign-windows: ARRAYS_SIGNING_CERTIFICATE is not set, so these stay unsigned: $*"
   exit 0
 fi
 fail() {

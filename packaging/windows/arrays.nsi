@@ -134,21 +134,23 @@ FunctionEnd
 
 ; $R0: the text after the last " /D=" of the command line, where there is one (NSIS reads /D=
 ; only last, unquoted, and quietly uses its default folder for one it cannot use); $R1: "1"
-; where it was given quoted ("/D=...").
+; where it was given quoted ("/D=..."). The command line is Windows' own: NSIS cuts /D= off the
+; one it gives the script.
 Function FindFolderSwitch
   StrCpy $R0 ""
   StrCpy $R1 ""
-  StrLen $0 $CMDLINE
+  System::Call 'kernel32::GetCommandLineW() t .r9'
+  StrLen $0 $9
   IntOp $0 $0 - 3
   ${DoWhile} $0 > 0
-    StrCpy $1 $CMDLINE 3 $0
+    StrCpy $1 $9 3 $0
     StrCmpS $1 "/D=" 0 next
     IntOp $2 $0 - 1
-    StrCpy $2 $CMDLINE 1 $2
+    StrCpy $2 $9 1 $2
     ${If} $2 == " "
     ${OrIf} $2 == '"'
       IntOp $0 $0 + 3
-      StrCpy $R0 $CMDLINE "" $0
+      StrCpy $R0 $9 "" $0
       StrCpy $R0 "$R0!" ; keeps an empty /D= apart from none
       ${IfThen} $2 == '"' ${|} StrCpy $R1 "1" ${|}
       Return
@@ -228,6 +230,7 @@ FunctionEnd
 
 ; Takes back what this run wrote, and leaves what was there before it.
 Function RollBack
+  SetOutPath "$TEMP"  ; a folder that is the current one of a process cannot be removed
   Delete "$INSTDIR\arrays.exe.new"
   Delete "$INSTDIR\uninstall.exe.new"
   ${IfThen} $ProgramWasThere == "" ${|} Delete "$INSTDIR\arrays.exe" ${|}

@@ -99,5 +99,26 @@ class SetupHeader(unittest.TestCase):
         self.assertEqual(header.subsystem_version, (6, 1))
 
 
+class DocumentedFigures(unittest.TestCase):
+    """docs/windows.md gives the figures of arrays.exe that the build reads from the file
+    (cmake/WindowsFigures.cmake): they are the built file's."""
+
+    BEGIN = "<!-- figures of the build: the test windows_documented_figures checks them -->"
+    END = "<!-- end of the figures of the build -->"
+
+    def test_the_figures_in_the_documentation_are_the_built_files(self):
+        figures, docs = os.environ.get("ARRAYS_FIGURES", ""), os.environ.get("ARRAYS_DOCS", "")
+        if not figures or not docs:
+            raise unittest.SkipTest("ARRAYS_FIGURES and ARRAYS_DOCS are not set: run through CTest in the Windows build")
+        with open(docs, encoding="utf-8") as f:
+            text = f.read()
+        self.assertEqual((text.count(self.BEGIN), text.count(self.END)), (1, 1), f"the lines that mark the figures in {docs}")
+        documented = text.split(self.BEGIN + "\n", 1)[1].split(self.END, 1)[0]
+        with open(figures, encoding="utf-8") as f:
+            built = f.read()
+        self.assertTrue(documented == built,
+                        f"the figures in {docs} are not those of the built file; these are:\n{built}")
+
+
 if __name__ == "__main__":
     unittest.main()
