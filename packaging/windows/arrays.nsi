@@ -165,7 +165,7 @@ Function .onInit
   ClearErrors
   ${GetOptions} $R0 "/?" $R1
   ${IfNot} ${Errors}
-    MessageBox MB_ICONINFORMATION|MB_OK "arrays ${VERSION} setup: installs arrays into Program Files\arrays for every user of this computer.$\r$\n$\r$\n/S$\tinstalls silently, without pages or questions. The status says how it went: 0 installed, 2 the folder of /D cannot be used, 32 arrays is running, 1603 a write failed, 1638 a newer version is installed; in each case but 0 nothing is changed.$\r$\n$\r$\n/D=FOLDER$\tinstalls into FOLDER, a full path: last on the command line and without quotes, even where it has spaces.$\r$\n$\r$\n/?$\tshows this text." /SD IDOK
+    MessageBox MB_ICONINFORMATION|MB_OK "arrays ${VERSION} setup: installs arrays into Program Files\arrays for every user of this computer.$\r$\n$\r$\n/S: installs silently, without pages or questions. The status says how it went: 0 installed, 2 the folder of /D cannot be used, 32 arrays is running, 1603 a write failed, 1638 a newer version is installed; in each case but 0 nothing is changed.$\r$\n$\r$\n/D=FOLDER: installs into FOLDER, a full path: last on the command line and without quotes, even where it has spaces.$\r$\n$\r$\n/?: shows this text." /SD IDOK
     SetErrorLevel 0
     Quit
   ${EndIf}

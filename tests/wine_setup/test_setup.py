@@ -670,8 +670,8 @@ class SetupHelp(unittest.TestCase):
         shown = Interactive(self, setup_command("/?"), "arrays Setup")
         text = "\n".join(shown.message("/D=FOLDER"))
         self.assertNotIn("Setup puts arrays", text, "the wizard's first page")
-        for switch in ["/S\tinstalls silently", "/D=FOLDER\tinstalls into FOLDER, a full path: last on the "
-                       "command line and without quotes, even where it has spaces", "/?\tshows this text"]:
+        for switch in ["/S: installs silently", "/D=FOLDER: installs into FOLDER, a full path: last on the "
+                       "command line and without quotes, even where it has spaces", "/?: shows this text"]:
             self.assertIn(switch, text)
         self.assertEqual(shown.answer("/D=FOLDER"), 0)
         self.assertIsNone(window_texts("arrays Setup"), "a window of setup after the message")
