@@ -188,17 +188,13 @@ Function .onInit
     ${EndIf}
     StrCpy $INSTDIR $R0
   ${EndIf}
+  ; Without /D, $INSTDIR is the installation's folder where there is one; on the folder page,
+  ; FolderPageLeave makes the same check.
   Call CheckInstalled
   ${If} $R9 != ""
-    ${If} $R7 = ${STATUS_NEWER_INSTALLED}
-    ${OrIf} ${Silent}
-      MessageBox MB_ICONSTOP|MB_OK "$R9" /SD IDOK
-      SetErrorLevel $R7
-      Quit
-    ${EndIf}
-    ; Interactively, the folder page offers the folder of the installation; it says why
-    ; another one is refused.
-    ReadRegStr $INSTDIR HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    MessageBox MB_ICONSTOP|MB_OK "$R9" /SD IDOK
+    SetErrorLevel $R7
+    Quit
   ${EndIf}
   ; $INSTDIR is the earlier installation's folder here, or the one given with /D.
   !insertmacro REQUIRE_PROGRAM_CLOSED "$INSTDIR"

@@ -806,6 +806,14 @@ class OneInstallationPerComputer(unittest.TestCase):
         self.assertEqual(drive_files(), before)
         self.assertEqual(installed_entry(), entry)
         self.assertEqual(probe("shortcut", start_menu + "\\arrays.lnk"), shortcut)
+        with self.subTest("interactively"):
+            shown = Interactive(self, setup_command("/D=C:\\Elsewhere\\arrays"), "arrays Setup")
+            text = "\n".join(shown.message("already installed"))
+            self.assertIn(f"arrays is already installed in {first}. It is installed once per computer: setup "
+                          "updates it in that folder. To have it in C:\\Elsewhere\\arrays, uninstall it first.", text)
+            self.assertEqual(shown.answer("already installed"), 2)
+            self.assertEqual(drive_files(), before)
+            self.assertEqual(installed_entry(), entry)
         with self.subTest("into the same folder: an update"):
             self.assertEqual(run_setup("/S", "/D=" + first), 0)
             self.assertEqual(installed_entry(), entry)
