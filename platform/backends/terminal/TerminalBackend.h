@@ -50,7 +50,8 @@ class TerminalBackend final : public Backend {
   void DrawMain();
   void DrawMessage(Message& message);
   // The next key, or ERR when none came within `wait` (without one, it waits as long as it
-  // takes). Ends the program when the terminal's input has ended.
+  // takes), or kCloseRequest once a close request has come (SIGTERM, SIGHUP). Ends the program
+  // when the terminal's input has ended.
   int NextKey(std::optional<std::chrono::milliseconds> wait);
   void HandleMainKey(int key);
   // A close request (SIGTERM, SIGHUP): the window closes as by its [X] mark, also while a
