@@ -3,6 +3,8 @@
 // It lacks everything a person sees; it relies on nothing but the forms layer's seam.
 #include "RecordingBackend.h"
 
+#include <utility>
+
 #include "platform/EOutOfMemory.h"
 #include "platform/Exception.h"
 #include "platform/seam/TextLayout.h"
@@ -45,6 +47,7 @@ void RecordingBackend::RunMessage(MessageKind kind, const std::string& text) {
   }
   ++message_count_;
   if (keep_message_texts) messages_.push_back({kind, text});
+  if (while_message_open) std::exchange(while_message_open, nullptr)(*this);
 }
 
 void RecordingBackend::Click(std::size_t button) const {
