@@ -1,19 +1,34 @@
 // The program on Windows: the operating system's facts, and its one backend, Win32.
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "backends/win32/Win32Backend.h"
 #include "backends/win32/WideText.h"
 #include "platform/Exception.h"
 #include "OperatingSystem.h"
+#include "ProgramInformation.h"
 
 namespace platform {
 
-// Nothing to prepare: the Windows functions the library uses take the user's locale from the
-// system themselves, and the C library's locale stays "C", so that no conversion of its own
-// depends on it.
-void OperatingSystem::PrepareProcess() {}
+// The Windows functions the library uses take the user's locale from the system themselves, and
+// the C library's locale stays "C", so that no conversion of its own depends on it. What is
+// prepared is the answer to `/?`, `--help` and `--version`: a GUI program has no console to
+// print to, so the text is shown in a message box, and the program ends with status 0 once it is
+// closed, before any window of its own is made.
+void OperatingSystem::PrepareProcess() {
+  std::vector<std::string> arguments;
+  // The C runtime splits the command line as the program's entry routine would have been given it.
+  for (int i = 1; i < __argc && __argv != nullptr && __argv[i] != nullptr; ++i) arguments.emplace_back(__argv[i]);
+  std::string program = ProgramFileName();
+  if (program.size() > 4 && _stricmp(program.c_str() + program.size() - 4, ".exe") == 0) program.resize(program.size() - 4);
+  const std::optional<std::string> answer = ProgramInformation(program, arguments);
+  if (!answer) return;
+  MessageBoxW(nullptr, win32::Widen(*answer).c_str(), win32::Widen(program).c_str(), MB_OK | MB_ICONINFORMATION);
+  std::exit(EXIT_SUCCESS);
+}
 
 std::string OperatingSystem::ProgramFileName() {
   // A path may be longer than MAX_PATH: the buffer grows until the name fits.
