@@ -23,8 +23,10 @@ for place in first second/elsewhere; do  # (no space: dpkg-buildflags maps the b
   clone="$work/$place/arrays"
   rm -rf "$clone"
   mkdir -p "$(dirname "$clone")"
-  git clone --quiet --no-hardlinks "$source_tree" "$clone"
-  git -C "$clone" checkout --quiet --detach "$commit"
+  git clone --quiet --no-hardlinks --no-checkout "$source_tree" "$clone"
+  # The work tree's own HEAD, which a clone need not have where it is on no branch.
+  git -C "$clone" fetch --quiet "$source_tree" HEAD
+  git -C "$clone" checkout --quiet --detach FETCH_HEAD
   debs+=("$("$clone/scripts/build-deb.sh" "$work/$place/output" | tail -n 1)")
 done
 sha256sum "${debs[@]}"
