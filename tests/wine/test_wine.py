@@ -321,11 +321,15 @@ class TheFile(WineTest):
     def test_its_resources_are_the_icon_the_version_and_the_manifest(self):
         resources = self.desktop.resources(ARRAYS_EXE)
         self.assertEqual(list(resources["icon_groups"]), ["MAINICON"])
-        [image] = resources["icon_groups"]["MAINICON"]
-        self.assertEqual((image["width"], image["height"], image["colours"], image["bits"]), (32, 32, 16, 4))
-        self.assertEqual((image["dib_bits"], image["dib_rows"]), (4, 64), "4 bits per pixel, and the AND mask's rows")
-        # Header, palette of 16, colour rows of 16 bytes and mask rows of 4 bytes.
-        self.assertEqual(image["bytes"], 40 + 16 * 4 + 32 * 16 + 32 * 4)
+        images = resources["icon_groups"]["MAINICON"]
+        # Every size Windows draws the icon at, each in 16 colours with its AND mask.
+        self.assertEqual([image["width"] for image in images], [16, 24, 32, 48, 64, 128, 256])
+        for image in images:
+            size = image["width"]
+            self.assertEqual((image["height"], image["colours"], image["bits"]), (size, 16, 4))
+            self.assertEqual((image["dib_bits"], image["dib_rows"]), (4, 2 * size), "4 bits per pixel, and the mask's rows")
+            # Header, palette of 16, colour rows and mask rows, each padded to 4 bytes.
+            self.assertEqual(image["bytes"], 40 + 16 * 4 + size * ((size * 4 + 31) // 32 * 4) + size * ((size + 31) // 32 * 4))
         version = resources["version"]
         self.assertEqual(version["ProductName"], "arrays")
         self.assertEqual(version["ProductVersion"], os.environ["ARRAYS_VERSION"])
