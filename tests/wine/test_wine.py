@@ -301,6 +301,27 @@ class Faults(WineTest):
         self.assertEqual(program.close(), 0)
 
 
+class InformationOptions(WineTest):
+    """`/?` and `--help` show the usage, `--version` the version, in a message box of the
+    system's, before any window of the program's; closed, the program ends with status 0."""
+
+    def test_each_shows_its_text_in_a_message_box_and_the_program_ends_with_status_0(self):
+        version = f"arrays {os.environ['ARRAYS_VERSION']}"
+        for args, starts in [(["/?"], "Usage: arrays [--help | --version]"), (["--help"], "Usage: arrays [--help | --version]"),
+                             (["--version"], version), (["-x", "/?"], "Usage: arrays [--help | --version]")]:
+            with self.subTest(args=args):
+                program = self.start(args=args, main_title=None)
+                box = wait_until(lambda: [w for w in self.desktop.inspect()["windows"] if w["class"] == "#32770"],
+                                 what="the message box")[0]
+                self.assertEqual(box["text"], "arrays")
+                texts = [c["text"] for c in box["children"] if c["class"].lower() == "static" and c["text"]]
+                self.assertEqual(len(texts), 1, box)
+                self.assertTrue(texts[0].startswith(starts), texts[0])
+                self.assertEqual(self.desktop.windows_of_class("arrays"), [], "no window of the program's own")
+                self.desktop.key("Return")
+                self.assertEqual(program.wait(), 0)
+
+
 class TheFile(WineTest):
     """arrays.exe itself: what a Windows user downloads."""
 
