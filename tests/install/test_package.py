@@ -1,6 +1,7 @@
 """The Debian package that scripts/build-deb.sh makes with dpkg-buildpackage, as lintian and dpkg
 see it."""
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -36,6 +37,31 @@ class Package(unittest.TestCase):
 
     def field(self, name):
         return subprocess.run(["dpkg-deb", "-f", self.deb, name], check=True, capture_output=True, text=True).stdout.strip()
+
+    def test_its_build_dependencies_are_met_here_and_name_the_libraries_it_is_built_with(self):
+        control = os.path.join(SOURCE_DIR, "debian", "control")
+        result = subprocess.run(["dpkg-checkbuilddeps", control], capture_output=True, text=True)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        with open(control) as file:
+            build_depends = {line.strip().rstrip(",").split()[0] for line in
+                             re.search(r"^Build-Depends:(.*?)^\S", file.read(), flags=re.M | re.S).group(1).splitlines()
+                             if line.strip()}
+        # Every pkg-config module the program's build looks for (not the tests' nor the
+        # benchmarks'), and FLTK's fltk-config, by the package that holds its file here.
+        modules = set()
+        for listing in ["CMakeLists.txt", "platform/CMakeLists.txt"]:
+            with open(os.path.join(SOURCE_DIR, listing)) as file:
+                for arguments in re.findall(r"pkg_check_modules\(\w+ REQUIRED IMPORTED_TARGET (?:GLOBAL )?([^)]*)\)",
+                                            file.read()):
+                    modules.update(arguments.split())
+        self.assertGreater(len(modules), 10, modules)
+        files = [subprocess.run(["pkg-config", "--variable=pcfiledir", module], capture_output=True, text=True,
+                                check=True).stdout.strip() + f"/{module}.pc" for module in sorted(modules)]
+        files.append(shutil.which("fltk-config"))
+        for path in files:
+            owner = subprocess.run(["dpkg", "-S", os.path.realpath(path)], capture_output=True, text=True,
+                                   check=True).stdout.split(":")[0]
+            self.assertIn(owner, build_depends, f"{path} is in {owner}")
 
     def test_lintian_reports_nothing_on_the_package_and_its_upload(self):
         for path in [self.deb, self.deb[:-len(".deb")] + ".changes"]:
