@@ -9,6 +9,7 @@
 # Usage: scripts/build-deb.sh [OUTPUT]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh run
 output=$(realpath -m "${1:-build-deb}")
 version=$(sed -n 's/^project(arrays VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 tree="$output/arrays-$version"

@@ -29,7 +29,6 @@ echo "$tarball"
 work=$(mktemp -d /tmp/arrays-release-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 tar -C "$work" -xf "$tarball"
-scripts/setup.sh run
 deb=$("$work/arrays-$version/scripts/build-deb.sh" "$work/package" | tail -n 1)
 cp "$deb" "$release/"
 echo "$release/$(basename "$deb")"
