@@ -5,7 +5,7 @@ namespace platform {
 std::optional<std::string> ProgramInformation(const std::string& program, const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     if (argument == "--version") return program + " " ARRAYS_VERSION "\n";
-    if (argument == "--help" || argument == "/?")
+    if (argument == "--help")
       return "Usage: " + program +
              " [--help | --version]\n"
              "Shows one window with two buttons: Button1 shows tables of five single-precision\n"

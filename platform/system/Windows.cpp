@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "backends/win32/Win32Backend.h"
@@ -21,7 +22,9 @@ namespace platform {
 void OperatingSystem::PrepareProcess() {
   std::vector<std::string> arguments;
   // The C runtime splits the command line as the program's entry routine would have been given it.
-  for (int i = 1; i < __argc && __argv != nullptr && __argv[i] != nullptr; ++i) arguments.emplace_back(__argv[i]);
+  // `/?` is Windows' own way to ask for the usage.
+  for (int i = 1; i < __argc && __argv != nullptr && __argv[i] != nullptr; ++i)
+    arguments.emplace_back(std::string_view(__argv[i]) == "/?" ? "--help" : __argv[i]);
   std::string program = ProgramFileName();
   if (program.size() > 4 && _stricmp(program.c_str() + program.size() - 4, ".exe") == 0) program.resize(program.size() - 4);
   const std::optional<std::string> answer = ProgramInformation(program, arguments);

@@ -190,7 +190,7 @@ class Install(unittest.TestCase):
                     self.assertEqual(result.stdout, expected)
                 self.assertEqual(server.windows("Form1"), [])
         # Any other argument is ignored: the program starts as without it.
-        started = Program(server, binary=program, args=["--helpful", "-v", "x"])
+        started = Program(server, binary=program, args=["--helpful", "-v", "/?", "x"])
         self.addCleanup(started.kill)
         self.assertEqual(started.close(), 0)
 
