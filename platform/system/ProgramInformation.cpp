@@ -8,10 +8,11 @@ std::optional<std::string> ProgramInformation(const std::string& program, const 
     if (argument == "--help")
       return "Usage: " + program +
              " [--help | --version]\n"
-             "Shows one window with two buttons: Button1 shows tables of five single-precision\n"
-             "numbers in three messages, Button2 a table of two rows of three values.\n"
-             "On Linux it opens its window on the X display that DISPLAY names, and without\n"
-             "one draws it in the terminal; arrays(1) says more.\n"
+             "\n"
+             "Shows one window with two buttons: Button1 shows tables of five\n"
+             "single-precision numbers in three messages, Button2 a table of two rows of\n"
+             "three values. On Linux it opens its window on the X display that DISPLAY\n"
+             "names, and without one draws it in the terminal; arrays(1) says more.\n"
              "\n"
              "  --help     show this text and end\n"
              "  --version  show the program's version and end\n"

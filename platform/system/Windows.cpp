@@ -13,6 +13,28 @@
 #include "ProgramInformation.h"
 
 namespace platform {
+namespace {
+
+// The text with each paragraph on one line: a message box wraps the lines to its own width, and
+// breaks made for an 80-column terminal would leave them ragged. A line that starts with a space
+// (an option of the list) keeps its own line.
+std::string OneLinePerParagraph(const std::string& text) {
+  std::string joined;
+  bool previous_continues = false;  // the line before is prose that the next may continue
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    const bool prose = !line.empty() && line.front() != ' ';
+    if (start > 0) joined += previous_continues && prose ? ' ' : '\n';
+    joined += line;
+    previous_continues = prose;
+    start = end + 1;
+  }
+  return joined;
+}
+
+}  // namespace
 
 // The Windows functions the library uses take the user's locale from the system themselves, and
 // the C library's locale stays "C", so that no conversion of its own depends on it. What is
@@ -29,7 +51,8 @@ void OperatingSystem::PrepareProcess() {
   if (program.size() > 4 && _stricmp(program.c_str() + program.size() - 4, ".exe") == 0) program.resize(program.size() - 4);
   const std::optional<std::string> answer = ProgramInformation(program, arguments);
   if (!answer) return;
-  MessageBoxW(nullptr, win32::Widen(*answer).c_str(), win32::Widen(program).c_str(), MB_OK | MB_ICONINFORMATION);
+  MessageBoxW(nullptr, win32::Widen(OneLinePerParagraph(*answer)).c_str(), win32::Widen(program).c_str(),
+              MB_OK | MB_ICONINFORMATION);
   std::exit(EXIT_SUCCESS);
 }
 
