@@ -357,7 +357,8 @@ class TheFile(WineTest):
         self.assertEqual(version["FileVersion"], os.environ["ARRAYS_VERSION"])
         self.assertEqual(version["OriginalFilename"], "arrays.exe")
         self.assertEqual(version["CompanyName"], "arrays developers")
-        self.assertEqual(version["LegalCopyright"], "© arrays developers", "as setup's version information says")
+        self.assertEqual(version["LegalCopyright"], "© " + os.environ["ARRAYS_COPYRIGHT"], "as setup's version information says")
+        self.assertEqual(version["FileDescription"], "arrays", "the name Task Manager and the elevation prompt show")
         manifest = resources["manifest"]
         for needed in ['name="Microsoft.Windows.Common-Controls" version="6.0.0.0"',
                        ">true/pm</dpiAware>", ">PerMonitorV2, PerMonitor</dpiAwareness>",
