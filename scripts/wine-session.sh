@@ -10,6 +10,8 @@
 # - 120 pixels per inch (HKCU\Control Panel\Desktop LogPixels); a test may set another value.
 # The session's settings reach COMMAND through the environment (WINEPREFIX, DISPLAY, ...), and
 # scripts/wine-run.sh, the build's emulator, runs the test programs in it.
+# Once COMMAND has ended, the session's folder (the prefix, some hundreds of megabytes, and the
+# logs) is removed, unless ARRAYS_KEEP_WINE_PREFIX is set to 1: then it stays for a look inside.
 #
 # Usage: scripts/wine-session.sh BUILD-DIR COMMAND [ARG...]
 set -euo pipefail
@@ -26,6 +28,7 @@ wine_settings "$session/prefix"
 
 fail() {
   echo "wine-session: $*" >&2
+  ARRAYS_KEEP_WINE_PREFIX=1  # its logs say why
   exit 1
 }
 
@@ -41,6 +44,11 @@ stop() {
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  if [ "${ARRAYS_KEEP_WINE_PREFIX:-0}" = 1 ]; then
+    echo "wine-session: the session's prefix and logs are kept in $session" >&2
+  else
+    rm -rf "$session"
   fi
 }
 trap stop EXIT

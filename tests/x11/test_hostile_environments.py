@@ -13,6 +13,7 @@ import threading
 import time
 import unittest
 
+from harness import processes
 from harness.layout import UNIT1
 from harness.programs import (ARRAYS, BACKEND_BUILD_DIR, BACKEND_INSTALL_DIR, BUILD_DIR, FAULT_APP, SOURCE_DIR,
                               X_CLOSE, installed_copy)
@@ -63,8 +64,8 @@ class ClosedStandardDescriptors(unittest.TestCase):
         env = dict(self.server.env, LOCPATH=self.locales, LC_ALL="xx_XX.UTF-8")
         for descriptor in [0, 1, 2]:
             with self.subTest(descriptor=descriptor):
-                process = subprocess.Popen([ARRAYS], env=env, preexec_fn=lambda d=descriptor: os.close(d))
-                self.addCleanup(lambda p=process: p.poll() is None and (p.kill(), p.wait()))
+                process = processes.start([ARRAYS], env=env, also_in_child=lambda d=descriptor: os.close(d))
+                self.addCleanup(processes.end, process)
                 program = attach(self.server, process)
                 program.click("Button2")
                 self.assertEqual(program.take_messages(1), [TWO_D])
@@ -202,9 +203,9 @@ class SilentDisplay(unittest.TestCase):
         self.addCleanup(server.stop)
         relay = SlowRelay(server, delay=1.5)
         self.addCleanup(relay.stop)
-        process = subprocess.Popen([ARRAYS], env=dict(server.env, DISPLAY=relay.display), stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        process = processes.start([ARRAYS], env=dict(server.env, DISPLAY=relay.display), stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(processes.end, process)
         program = attach(server, process)
         server.run(X_CLOSE, str(program.main))
         self.assertEqual(process.wait(timeout=10), 0)
@@ -578,9 +579,9 @@ class ScreenDensity(unittest.TestCase):
         self.server.run("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
                         f"Xft.dpi:\t{setting}\n")
         env = dict(self.server.env, LOCPATH=self.locales, LC_ALL=locale)
-        process = subprocess.Popen([ARRAYS], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.PIPE, text=True)
-        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        process = processes.start([ARRAYS], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE, text=True)
+        self.addCleanup(processes.end, process)
         program = attach(self.server, process)
         size = self.server.geometry(program.main)[2:]
         self.server.run(X_CLOSE, str(program.main))
@@ -807,9 +808,9 @@ class KeyboardFocus(unittest.TestCase):
         server = XServer()
         self.addCleanup(server.stop)
         if manager:
-            twm = subprocess.Popen(["twm", "-f", os.path.join(os.path.dirname(os.path.abspath(__file__)), "twmrc")],
-                                   env=server.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self.addCleanup(lambda: (twm.kill(), twm.wait()))
+            twm = processes.start(["twm", "-f", os.path.join(os.path.dirname(os.path.abspath(__file__)), "twmrc")],
+                                  env=server.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(processes.end, twm)
         return server
 
     def framed(self, server, window):
@@ -884,8 +885,8 @@ class WindowTypes(unittest.TestCase):
     def test_the_window_manager_sees_a_message_as_a_dialog_when_it_maps_it(self):
         server = XServer()
         self.addCleanup(server.stop)
-        manager = subprocess.Popen([X_MAP_WATCH], env=server.env, stdout=subprocess.PIPE, text=True)
-        self.addCleanup(lambda: (manager.kill(), manager.wait(), manager.stdout.close()))
+        manager = processes.start([X_MAP_WATCH], env=server.env, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(processes.end, manager)
         self.assertEqual(manager.stdout.readline(), "ready\n")
         program = Program(server)
         self.addCleanup(program.kill)

@@ -5,7 +5,7 @@ import re
 import subprocess
 import unittest
 
-from harness import behaviours
+from harness import behaviours, processes
 from harness.layout import FAULT_FORM
 from harness.programs import ALLOC_PROBE, ARRAYS, FAULT_APP, installed_copy
 from harness.texts import ONE_D, TWO_D
@@ -80,8 +80,8 @@ class Commands(ProgramTest):
         program.dismiss(message)
 
     def test_button2_releases_every_allocation_rows_before_the_table(self):
-        probe = subprocess.Popen([ALLOC_PROBE], env=self.server.env, stdout=subprocess.PIPE, text=True)
-        self.addCleanup(probe.kill)
+        probe = processes.start([ALLOC_PROBE], env=self.server.env, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(processes.end, probe)
         watcher = Program.watching(self.server, "alloc_probe")
         for _ in range(3):
             watcher.dismiss(watcher.wait_message())

@@ -286,7 +286,7 @@ class XSession(Session):
         self.to_message(message)
         self.server.set_clipboard("before")
         self.server.key(*self.names(key))
-        wait_until(lambda: self.server.clipboard() == text, what=f"the text copied with {key}")
+        wait_until(lambda: self.server.clipboard() == text, 60, f"the text copied with {key}")
 
     def close_message(self, message):
         self.server.run(X_CLOSE, str(message))

@@ -6,6 +6,7 @@ copies every byte the program writes to a file (pipe-pane), and a screen counts 
 come since the last keys were sent and the program has then been quiet for a moment. Waiting for
 a visible change instead cannot tell a message from the identical one that follows it.
 """
+import atexit
 import os
 import shutil
 import signal
@@ -18,6 +19,18 @@ from harness.programs import ARRAYS
 from harness.waiting import wait_until
 
 RUNNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pane_runner.py")
+
+# Terminals not yet closed: whatever a test left open is closed as the harness exits.
+_open = set()
+
+
+@atexit.register
+def _close_everything_left():
+    for terminal in list(_open):
+        try:
+            terminal.close()
+        except (AssertionError, OSError, subprocess.SubprocessError):
+            pass
 
 
 class Terminal:
@@ -50,13 +63,18 @@ class Terminal:
             command = ["/bin/sh", "-c", f'exec "$0" "$@" 2>"{self.stderr}"', *command]
         variables = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         extra = env or {}
-        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height), "-c", self.folder,
-                  "env", "-u", "DISPLAY", *[f"{k}={v}" for k, v in extra.items()],
-                  sys.executable, RUNNER, channel, self.report, *options, "--", *command, environment=variables)
-        # OSC 52 from the program becomes a tmux buffer.
-        self.tmux("set-option", "-s", "set-clipboard", "on")
-        self.tmux("pipe-pane", "-O", f"cat >> '{self.output}'")
-        self.tmux("wait-for", "-S", channel)
+        _open.add(self)
+        try:
+            self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height), "-c",
+                      self.folder, "env", "-u", "DISPLAY", *[f"{k}={v}" for k, v in extra.items()],
+                      sys.executable, RUNNER, channel, self.report, *options, "--", *command, environment=variables)
+            # OSC 52 from the program becomes a tmux buffer.
+            self.tmux("set-option", "-s", "set-clipboard", "on")
+            self.tmux("pipe-pane", "-O", f"cat >> '{self.output}'")
+            self.tmux("wait-for", "-S", channel)
+        except BaseException:
+            self.close()  # the test never gets the object that would close it
+            raise
 
     def tmux(self, *args, environment=None):
         return subprocess.run(["tmux", "-L", self.socket, *args], capture_output=True, text=True, check=True,
@@ -244,8 +262,11 @@ class Terminal:
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True, timeout=10)
 
     def close(self):
-        """Ends the terminal, and the program if it outlives its terminal."""
+        """Ends the terminal, and the program if it outlives its terminal; safe to call again."""
+        _open.discard(self)
         self.hang_up()
+        if not os.path.exists(self.report):
+            return  # closed before
         started = [line for line in self.report_lines() if line.startswith("pid ")]
         if started:
             pid = int(started[0].split()[1])

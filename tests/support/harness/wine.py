@@ -75,6 +75,10 @@ class WineProgram(Program):
     the class "<window_class> message".
     """
 
+    # What a Windows program leaves behind once it ends is Wine's (its services and desktop, which
+    # the session's other programs share): not ended with it.
+    END_GROUP = False
+
     def __init__(self, desktop, exe=ARRAYS_EXE, args=(), form=UNIT1, main_title=..., title="arrays",
                  window_class=None):
         self.window_class = window_class or title.lower()
