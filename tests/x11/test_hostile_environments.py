@@ -331,6 +331,27 @@ class ProtocolErrors(unittest.TestCase):
 AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 
 
+def x_connections(pid, display):
+    """The sockets process `pid` holds that are connected to the X server of `display` (the
+    server's own end of each is bound to its socket, /tmp/.X11-unix/XN, abstract or not)."""
+    ours = set()
+    for descriptor in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{descriptor}")
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            ours.add(target[len("socket:["):-1])
+    server_socket = "/tmp/.X11-unix/X" + display.lstrip(":").split(".")[0]
+    connected = []
+    # ss: kind, state, queues, then each end as its address and its socket's inode.
+    for line in subprocess.run(["ss", "-xaH"], capture_output=True, text=True, check=True, timeout=30).stdout.splitlines():
+        fields = line.split()
+        if len(fields) >= 8 and fields[4].lstrip("@") == server_socket and fields[7] in ours:
+            connected.append(fields[7])
+    return connected
+
+
 class WhatTheWindowNeeds(unittest.TestCase):
     """Where something the window needs cannot be had, the program says so in one line of its
     own (no library's text), then uses the terminal when there is one, and otherwise ends with
@@ -357,6 +378,13 @@ class WhatTheWindowNeeds(unittest.TestCase):
              r"too few file descriptors for the window \(\d free of 4 allowed; it needs 8\)")]),
         ("fonts", [], {"FONTCONFIG_FILE": "{no_fonts}"},
          r'no font to draw text with on the display "{display}" \(Fontconfig finds none\)'),
+        # Fontconfig died of a segmentation fault at 24 to 41 MB; from 36 MB on it had the
+        # toolkit say it found no fonts. (Not with the sanitizers, which need all the address
+        # space there is.)
+        *([] if SANITIZED else [
+            (f"address space of {size} MB", ["prlimit", f"--as={size * 1000 * 1000}"], {},
+             r"too little memory for the window \(the address space is limited to \d+ MiB, and the window "
+             r"needs 26 MiB more than is in use\)") for size in (28, 38)]),
     ]
 
     def fill(self, text):
@@ -383,6 +411,8 @@ class WhatTheWindowNeeds(unittest.TestCase):
                                                         DISPLAY=self.server.display), stderr_to_file=True)
                 self.addCleanup(terminal.close)
                 terminal.wait_for("Button2", timeout=20)
+                # Nothing of the window is kept for the rest of the run: no connection to the display.
+                self.assertEqual(x_connections(terminal.pid(), self.server.display), [])
                 terminal.keys("C-q")
                 self.assertEqual(terminal.status(), 0)
                 self.assertRegex(terminal.errors(), "^arrays: " + self.fill(reason) + "; trying the terminal instead\n$")
@@ -551,6 +581,40 @@ class LibraryText(unittest.TestCase):
                          "connection (Authorization required, but no authorization protocol specified), "
                          "and standard input and output are not a terminal.\n")
         self.assertEqual(result.returncode, 1)
+
+    def test_fontconfig_complaining_meanwhile_is_not_the_displays_reason(self):
+        folder = tempfile.mkdtemp(prefix="arrays-refused-")
+        self.addCleanup(shutil.rmtree, folder)
+        os.chmod(folder, 0o755)
+        # Fonts to read and no writable cache folder: fontconfig complains once it has read them.
+        configuration = os.path.join(folder, "fonts.conf")
+        with open(configuration, "w") as file:
+            file.write("<fontconfig><dir>/usr/share/fonts</dir><cachedir>/proc/no-cache-here</cachedir></fontconfig>\n")
+        server = XServer(extra=["-auth", self.cookies(folder)])
+        self.addCleanup(server.stop)
+        for display, env, reason in [
+                (server.display, {"XAUTHORITY": os.path.join(folder, "none")},
+                 f'the display "{server.display}" refused the connection (Authorization required, but no '
+                 "authorization protocol specified)"),
+                (":4095", {}, 'cannot open the display ":4095"')]:  # nobody listens there
+            with self.subTest(display=display):
+                result = subprocess.run([ARRAYS], stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60,
+                                        env=dict(os.environ, DISPLAY=display, FONTCONFIG_FILE=configuration,
+                                                 XDG_CACHE_HOME="/proc/no-cache-here", **env))
+                self.assertEqual(result.stderr, f"arrays: Cannot start: {reason}, and standard input and output "
+                                 "are not a terminal.\n")
+                self.assertEqual(result.returncode, 1)
+
+    @staticmethod
+    def cookies(folder):
+        """An authority file with one cookie for every display (family FamilyWild), which the
+        program is not shown."""
+        cookies = os.path.join(folder, "cookies")
+        with open(cookies, "wb") as file:
+            file.write((0xFFFF).to_bytes(2, "big"))  # then the address, the display number, the cookie
+            for field in [b"", b"", b"MIT-MAGIC-COOKIE-1", os.urandom(16)]:
+                file.write(len(field).to_bytes(2, "big") + field)
+        return cookies
 
     def test_a_locale_xlib_does_not_know_prints_nothing(self):
         locales = compile_locale(self, "xx_XX.UTF-8", "en_US")
