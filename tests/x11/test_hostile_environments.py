@@ -885,6 +885,19 @@ class KeyboardFocus(unittest.TestCase):
     def focus(self, server):
         return int(server.run("xdotool", "getwindowfocus", check=False).strip() or 0)
 
+    @staticmethod
+    def swapped_onto(server, main, message):
+        """A point of the screen on none of the program's windows whose (y, x) is on the main
+        window `main` (left, top, width, height)."""
+        left, top, width, height = main
+        windows = [main, server.geometry(message)]
+        inside = lambda x, y, area: area[0] <= x < area[0] + area[2] and area[1] <= y < area[1] + area[3]
+        for y in range(left, left + width, 4):
+            for x in range(top, top + height, 4):
+                if not any(inside(x, y, area) for area in windows):
+                    return x, y
+        raise AssertionError(f"no such point for the main window at {main}")
+
     def test_a_message_has_the_keyboard_wherever_the_pointer_is(self):
         servers = {manager: self.server_with(manager) for manager in [None, "twm"]}
         for manager, where, key in [(None, "left on the main window", "Return"),
@@ -893,7 +906,11 @@ class KeyboardFocus(unittest.TestCase):
                                     ("twm", "left on the main window", "Return"),
                                     ("twm", "moved onto the message and back onto the main window", "KP_Enter"),
                                     ("twm", "moved out onto the empty screen", "Return"),
-                                    ("twm", "moved onto the message, then out onto the empty screen", "space")]:
+                                    ("twm", "moved onto the message, then out onto the empty screen", "space"),
+                                    # Where the pointer's x and y taken the other way round would
+                                    # fall on the main window, or off every window of the program.
+                                    (None, "on the empty screen where (y, x) is on the main window", "Return"),
+                                    (None, "on the main window where (y, x) is on no window", "Escape")]:
             with self.subTest(manager=manager, pointer=where):
                 server = servers[manager]
                 program = Program(server)
@@ -906,7 +923,15 @@ class KeyboardFocus(unittest.TestCase):
                         server.point_at(program.main)
                         wait_until(lambda: self.focus(server) == program.main,
                                    what="twm to give the main window the focus, as it follows the mouse")
-                    program.click("Button2")  # Button2, which now has the main window's focus
+                    if where == "on the main window where (y, x) is on no window":
+                        # The message opens with the pointer there (Tab, then Space, typed into
+                        # the main window, which has the keyboard as the pointer is on it).
+                        left, top, width, height = server.geometry(program.main)
+                        server.run("xdotool", "mousemove", str(left + width - 3), str(top + 3))
+                        server.key("Tab", "space")
+                        self.assertGreater(left + width - 3, top + height, "(y, x) is below the main window")
+                    else:
+                        program.click("Button2")  # Button2, which now has the main window's focus
                     message = program.wait_message()
                     if where == "moved onto the message, then out onto the empty screen":
                         server.run("xdotool", "mousemove", "--window", str(message), "10", "10")
@@ -917,6 +942,19 @@ class KeyboardFocus(unittest.TestCase):
                         server.run("xdotool", "mousemove", "1270", "1010")
                         wait_until(lambda: self.focus(server) == message,
                                    what="the message to take the input focus")
+                    elif where == "on the empty screen where (y, x) is on the main window":
+                        left, top, width, height = server.geometry(program.main)
+                        point = self.swapped_onto(server, (left, top, width, height), message)
+                        server.run("xdotool", "mousemove", *map(str, point))
+                        wait_until(lambda: self.focus(server) == message, what="the message to take the input focus")
+                    elif where == "on the main window where (y, x) is on no window":
+                        # The keyboard reaches the main window, whose keys are the message's: the
+                        # message leaves the focus where it is. Ctrl+C copying its text shows it
+                        # has handled every event up to its key, its first paint's included.
+                        server.set_clipboard("before")
+                        server.key("ctrl+c")
+                        wait_until(lambda: server.clipboard() == TWO_D, 60, "the text copied with Ctrl+C")
+                        self.assertNotEqual(self.focus(server), message, "the message took the focus")
                     elif where == "on the main window, which is given the focus":
                         server.run("xdotool", "windowfocus", str(program.main))
                         wait_until(lambda: self.focus(server) == program.main,
@@ -940,6 +978,37 @@ class KeyboardFocus(unittest.TestCase):
                     self.assertEqual(program.close(), 0)
                 finally:
                     program.kill()
+
+
+class UnmappedMessage(unittest.TestCase):
+    """A message another client unmaps (xdotool windowunmap) is mapped again: the main window takes
+    no input while a message is open, so the program would otherwise wait with nothing on the
+    screen to answer. Counting it as dismissed would let that client answer for the user."""
+
+    def test_a_message_unmapped_by_another_client_comes_back_and_still_answers(self):
+        for manager in [None, "twm"]:
+            with self.subTest(manager=manager):
+                server = XServer()
+                self.addCleanup(server.stop)
+                if manager:
+                    twm = processes.start(["twm", "-f", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                     "twmrc")],
+                                          env=server.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    self.addCleanup(processes.end, twm)
+                program = Program(server)
+                self.addCleanup(program.kill)
+                program.click("Button1")
+                message = program.wait_message()
+                for _ in range(2):  # as often as it is done
+                    server.run("xdotool", "windowunmap", "--sync", str(message))
+                    wait_until(lambda: message in program.messages(), 30, "the message mapped again")
+                self.assertEqual(program.read_message(message), ONE_D)
+                program.dismiss(message)
+                self.assertEqual(program.take_messages(2), [ONE_D] * 2, "the rest of Button1's messages")
+                program.click("Button2")  # the main window takes clicks again
+                self.assertEqual(program.take_messages(1), [TWO_D])
+                self.assertEqual(program.close(), 0)
+                self.assertEqual(program.stderr, "")
 
 
 class WindowTypes(unittest.TestCase):
