@@ -29,6 +29,7 @@ tests_packages=(
   libxrandr2  # the benchmarks' second floor links the RandR library the toolkit loads as it starts
   locales desktop-file-utils
   xvfb xdotool xclip x11-utils twm xfonts-base imagemagick tmux valgrind strace g++-multilib
+  iproute2  # ss: which sockets of the program lead to the X server
   dbus at-spi2-core python3-pyatspi orca speech-dispatcher
 )
 # The locales the keyboard tests run the program in, besides C and C.UTF-8 (always there).
