@@ -158,7 +158,7 @@ class Screen(TerminalTest):
                     terminal.after_keys(terminal.has_message, "a message")
                 tty = terminal.pane("#{pane_tty}")
                 terminal.hang_up()
-                self.assertEqual(terminal.ending(timeout=5)["status"], 1)
+                self.assertEqual(terminal.ending()["status"], 1)
                 self.assertEqual(terminal.errors(), f'arrays: lost the terminal "{tty}"\n')
 
     def test_a_terminal_that_cannot_move_the_cursor_is_refused_in_one_line(self):

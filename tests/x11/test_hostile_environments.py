@@ -19,7 +19,7 @@ from harness.programs import (ARRAYS, BACKEND_BUILD_DIR, BACKEND_INSTALL_DIR, BU
                               X_CLOSE, installed_copy)
 from harness.texts import ONE_D, TWO_D
 from harness.tmux import Terminal
-from harness.waiting import wait_until
+from harness.waiting import DEADLINE, wait_until
 from harness.x11 import Program, XServer
 
 X_DESTROY = os.environ.get("X_DESTROY", os.path.join(BUILD_DIR, "bin", "x_destroy"))
@@ -70,7 +70,7 @@ class ClosedStandardDescriptors(unittest.TestCase):
                 program.click("Button2")
                 self.assertEqual(program.take_messages(1), [TWO_D])
                 self.server.run(X_CLOSE, str(program.main))
-                self.assertEqual(process.wait(timeout=10), 0)
+                self.assertEqual(process.wait(timeout=DEADLINE), 0)
 
 
 def listen_as_display():
@@ -185,7 +185,7 @@ class SilentDisplay(unittest.TestCase):
     def test_with_a_terminal_it_says_so_and_runs_there(self):
         terminal = Terminal(width=132, env={"DISPLAY": self.display})
         self.addCleanup(terminal.close)
-        terminal.wait_for("Button2", timeout=20)
+        terminal.wait_for("Button2")
         terminal.keys("Enter")
         terminal.wait_for("┌─ arrays ")
         self.assertEqual(terminal.message(terminal.text()), ["tablica:", "0 1 2 3 4"])
@@ -208,7 +208,7 @@ class SilentDisplay(unittest.TestCase):
         self.addCleanup(processes.end, process)
         program = attach(server, process)
         server.run(X_CLOSE, str(program.main))
-        self.assertEqual(process.wait(timeout=10), 0)
+        self.assertEqual(process.wait(timeout=DEADLINE), 0)
         self.assertEqual(process.stderr.read(), "")
         process.stderr.close()
 
@@ -410,7 +410,7 @@ class WhatTheWindowNeeds(unittest.TestCase):
                                     width=200, env=dict({k: self.fill(v) for k, v in variables.items()},
                                                         DISPLAY=self.server.display), stderr_to_file=True)
                 self.addCleanup(terminal.close)
-                terminal.wait_for("Button2", timeout=20)
+                terminal.wait_for("Button2")
                 # Nothing of the window is kept for the rest of the run: no connection to the display.
                 self.assertEqual(x_connections(terminal.pid(), self.server.display), [])
                 terminal.keys("C-q")
@@ -649,7 +649,7 @@ class ScreenDensity(unittest.TestCase):
         program = attach(self.server, process)
         size = self.server.geometry(program.main)[2:]
         self.server.run(X_CLOSE, str(program.main))
-        self.assertEqual(process.wait(timeout=10), 0)
+        self.assertEqual(process.wait(timeout=DEADLINE), 0)
         self.assertEqual(process.stderr.read(), "")
         process.stderr.close()
         return size
@@ -953,7 +953,7 @@ class KeyboardFocus(unittest.TestCase):
                         # has handled every event up to its key, its first paint's included.
                         server.set_clipboard("before")
                         server.key("ctrl+c")
-                        wait_until(lambda: server.clipboard() == TWO_D, 60, "the text copied with Ctrl+C")
+                        wait_until(lambda: server.clipboard() == TWO_D, what="the text copied with Ctrl+C")
                         self.assertNotEqual(self.focus(server), message, "the message took the focus")
                     elif where == "on the main window, which is given the focus":
                         server.run("xdotool", "windowfocus", str(program.main))
@@ -1001,7 +1001,7 @@ class UnmappedMessage(unittest.TestCase):
                 message = program.wait_message()
                 for _ in range(2):  # as often as it is done
                     server.run("xdotool", "windowunmap", "--sync", str(message))
-                    wait_until(lambda: message in program.messages(), 30, "the message mapped again")
+                    wait_until(lambda: message in program.messages(), what="the message mapped again")
                 self.assertEqual(program.read_message(message), ONE_D)
                 program.dismiss(message)
                 self.assertEqual(program.take_messages(2), [ONE_D] * 2, "the rest of Button1's messages")

@@ -72,7 +72,7 @@ class Environment(unittest.TestCase):
                 server.point_at(message)
                 server.set_clipboard("before")
                 server.key("ctrl+Insert")
-                wait_until(lambda: server.clipboard() == TWO_D, 60, f"the text copied with Ctrl+Insert in {name}")
+                wait_until(lambda: server.clipboard() == TWO_D, what=f"the text copied with Ctrl+Insert in {name}")
                 program.dismiss(message, "space")
                 # Shift+Tab back to Button1; a held Enter opens one message and no more.
                 server.point_at(program.main)

@@ -203,7 +203,7 @@ class Faults(ProgramTest):
         program.click("Button1")
         program.wait_message()
         server.process.kill()
-        self.assertEqual(program.wait(timeout=5), 1)
+        self.assertEqual(program.wait(), 1)
         self.assertEqual(program.stderr, f'arrays: lost the connection to the display "{server.display}"\n')
 
 

@@ -12,7 +12,7 @@ import time
 from harness import processes
 from harness.layout import UNIT1
 from harness.programs import ARRAYS, X_CLOSE, XVFB
-from harness.waiting import wait_until
+from harness.waiting import DEADLINE, wait_until
 
 
 class XDisplay:
@@ -85,7 +85,7 @@ class XDisplay:
         would be lost under it."""
         subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode(), env=self.env, timeout=30,
                        check=True)
-        wait_until(lambda: self.clipboard() == text, 60, f"xclip to hold the CLIPBOARD selection ({text!r})")
+        wait_until(lambda: self.clipboard() == text, what=f"xclip to hold the CLIPBOARD selection ({text!r})")
 
     def property(self, window, name, numbers=False):
         if numbers:  # every value as a number, not xprop's picture of an icon
@@ -119,7 +119,7 @@ class XServer(XDisplay):
         if self.process.poll() is None:
             self.process.terminate()
             try:
-                self.process.wait(timeout=10)
+                self.process.wait(timeout=DEADLINE)
             except subprocess.TimeoutExpired:
                 pass
         processes.end(self.process)
@@ -138,7 +138,7 @@ class Program:
     END_GROUP = True
 
     def __init__(self, server, binary=ARRAYS, args=(), form=UNIT1, main_title=..., title="arrays",
-                 command=None, main_timeout=10.0, env=None):
+                 command=None, main_timeout=DEADLINE, env=None):
         self.server = server
         self.form = form
         self.process = processes.start(command or [binary, *args], env=dict(server.env, **(env or {})),
@@ -174,7 +174,7 @@ class Program:
     def messages(self):
         return self.server.windows(self.title)
 
-    def wait_message(self, timeout=10.0):
+    def wait_message(self, timeout=DEADLINE):
         return wait_until(lambda: (self.messages() or [None])[0], timeout, f"a message titled {self.title!r}")
 
     def read_message(self, window):
@@ -183,9 +183,8 @@ class Program:
         marker = f"empty-{time.monotonic()}"
         self.server.set_clipboard(marker)
         self.server.key("ctrl+c")
-        # The deadline is generous, not a measure: the wait ends as soon as the text is there.
         return wait_until(lambda: (lambda text: text if text is not None and text != marker else None)(
-            self.server.clipboard()), 60, "the message text on the clipboard")
+            self.server.clipboard()), what="the message text on the clipboard")
 
     def dismiss(self, window, key="Return"):
         self.server.point_at(window)
@@ -210,7 +209,7 @@ class Program:
         self.server.run(X_CLOSE, str(self.main))
         return self.wait()
 
-    def wait(self, timeout=10):
+    def wait(self, timeout=DEADLINE):
         processes.finish(self.process, timeout, group=self.END_GROUP)
         self.stderr = self.process.stderr.read()
         return self.process.returncode
