@@ -156,30 +156,31 @@ std::pair<long, long> ReportedSize() {
   return {size.ws_row, size.ws_col};
 }
 
-// The size the screen is drawn at, and where it came from, for the line that refuses it.
+// The size the screen is drawn at, and where each figure came from, for the line that refuses it.
 struct ScreenSize {
   long rows = 0, columns = 0;
-  std::string source;
+  std::string rows_from, columns_from;
 };
 
 // Each figure from the first of these that gives it, as ncurses itself would take it: the
 // terminal's report, LINES and COLUMNS, the terminal description's lines# and cols#, 24 by 80.
 ScreenSize StartingSize(long described_rows, long described_columns, const std::string& type) {
   const auto [reported_rows, reported_columns] = ReportedSize();
-  ScreenSize size;
-  const auto pick = [&size, &type](long reported, long environment, long described, long& figure) {
+  const auto pick = [&type](long reported, long environment, long described, long& figure, std::string& from) {
     if (reported > 0) {
       figure = reported;
-      size.source = "as the terminal reports it";
+      from = "as the terminal reports it";
     } else if (environment > 0) {
       figure = environment;
+      from = "as the environment says";
     } else if (described > 0) {
       figure = described;
-      size.source = "as the terminal type \"" + type + "\" describes it";
+      from = "as the terminal type \"" + type + "\" describes it";
     }
   };
-  pick(reported_rows, EnvironmentNumber("LINES"), described_rows, size.rows);
-  pick(reported_columns, EnvironmentNumber("COLUMNS"), described_columns, size.columns);
+  ScreenSize size;
+  pick(reported_rows, EnvironmentNumber("LINES"), described_rows, size.rows, size.rows_from);
+  pick(reported_columns, EnvironmentNumber("COLUMNS"), described_columns, size.columns, size.columns_from);
   if (size.rows <= 0) size.rows = 24;
   if (size.columns <= 0) size.columns = 80;
   return size;
@@ -395,7 +396,8 @@ std::unique_ptr<Backend> ConnectTerminalBackend(const ApplicationIdentity& ident
     const ScreenSize size = StartingSize(description.row_count, description.column_count, type);
     if (size.rows > kMostRows || size.columns > kMostColumns)
       return refuse("the terminal's size, " + std::to_string(size.rows) + " rows by " + std::to_string(size.columns) +
-                    (size.columns == 1 ? " column" : " columns") + " " + size.source +
+                    (size.columns == 1 ? " column " : " columns ") +
+                    (size.rows > kMostRows ? size.rows_from : size.columns_from) +
                     ", is more than a terminal has (at most " + std::to_string(kMostRows) + " rows by " +
                     std::to_string(kMostColumns) + " columns)");
     UseSize(size.rows, size.columns);
@@ -499,12 +501,11 @@ int TerminalBackend::NextKey(std::optional<std::chrono::milliseconds> wait) {
   if (resized != 0) TakeNewSize();
   const Clock::time_point start = Clock::now();
   timeout(wait ? static_cast<int>(wait->count()) : -1);
-  int key = getch();
+  const int key = getch();
   if (key == ERR && resized != 0) {
-    // A resize cut the wait short: no failed read.
+    // A resize cut the wait short: no failed read. The next read has its KEY_RESIZE.
     TakeNewSize();
-    key = getch();  // the KEY_RESIZE just queued, where the size changed
-    return key == KEY_RESIZE ? key : ERR;
+    return ERR;
   }
   if (key == ERR && continued != 0) {
     // A stop and continue cut the wait short: no failed read.
