@@ -5,7 +5,8 @@ terminal either, so a program under test never finds the terminal CTest was star
 asked to be killed by the kernel when the harness itself ends (PR_SET_PDEATHSIG): a harness that
 CTest kills at a timeout, or that dies, leaves nothing running. A process that is ended here is
 ended with its whole group, helpers it started included; whatever a test left running is ended
-when the harness exits (atexit).
+when the harness exits (atexit). The kernel's signal comes when the thread that started the
+process ends: start processes from the harness's main thread.
 """
 import atexit
 import ctypes
