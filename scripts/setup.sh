@@ -5,8 +5,9 @@
 # Usage: scripts/setup.sh [GROUP...]   (no group: tests, which is everything)
 #   run      build and run the program, and make its Debian package: the compiler, CMake,
 #            Ninja, FLTK, ncurses, fonts
-#   windows  build, package and run the Windows program: run's build tools, the 32-bit mingw-w64
-#            cross compiler, NSIS and Wine (with dpkg's i386 architecture, for wine32)
+#   windows  build, package, sign and run the Windows program: run's build tools, the 32-bit
+#            mingw-w64 cross compiler, NSIS, osslsigncode and Wine (with dpkg's i386
+#            architecture, for wine32)
 #   tests    everything: both of the above, and what the tests and benchmarks drive the
 #            program with (Xvfb, tmux, xdotool, valgrind, strace, locales, ...)
 set -euo pipefail
@@ -23,6 +24,7 @@ windows_packages=(
   "${run_packages[@]}" libgtest-dev libxtst-dev python3
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev nsis
   wine wine32:i386 fonts-wine
+  osslsigncode openssl  # Authenticode signatures, and the tests' own certificates
 )
 tests_packages=(
   "${windows_packages[@]}" libbenchmark-dev
