@@ -108,6 +108,7 @@ std::vector<std::string> ProgramLibraryFolders() {
 
 // A loaded library stays loaded for the rest of the run: the backend's code lives in it.
 // `kind` is how the program's line names the backend ("window"); `stamp` what its library must carry.
+
 std::unique_ptr<Backend> LoadBackend(const char* library, const char* kind, const char* stamp,
                                      const ApplicationIdentity& identity, std::string& why) {
   std::string path;

@@ -1,6 +1,7 @@
 #include "platform/seam/StampedModule.h"
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <optional>
@@ -10,6 +11,18 @@
 #include "platform/seam/ModuleFile.h"
 
 namespace platform {
+namespace {
+
+// "; the address space is limited to N MiB" where a limit is set (RLIMIT_AS), for the line that
+// says a module could not be loaded: under a low limit its segments are what cannot be mapped.
+std::string AddressSpaceLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return "";
+  constexpr rlim_t kMiB = 1 << 20;
+  return "; the address space is limited to " + std::to_string((limit.rlim_cur + kMiB / 2) / kMiB) + " MiB";
+}
+
+}  // namespace
 
 void* LoadStampedModule(const std::string& path, const char* stamp, const std::string& name, ModuleHome home,
                         std::string& why) {
@@ -24,7 +37,7 @@ void* LoadStampedModule(const std::string& path, const char* stamp, const std::s
     handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   }
   if (handle == nullptr) {
-    why = "cannot load " + path + " (" + dlerror() + ")";
+    why = "cannot load " + path + " (" + dlerror() + AddressSpaceLimit() + ")";
     return nullptr;
   }
   const auto* const carried = static_cast<const char*>(dlsym(handle, kBackendStampSymbol));
