@@ -1,10 +1,10 @@
 ; The setup program of arrays for Windows: shows the licence, puts arrays.exe and the licence,
-; LICENSE.txt, into Program Files\arrays for every user of the computer, adds the Start-menu shortcut "arrays" and an entry in the list of
-; installed programs, and installs the uninstaller (uninstall.nsi) that takes away exactly those
-; things again.
+; LICENSE.txt, into Program Files\arrays for every user of the computer, adds the Start-menu
+; shortcut "arrays" and an entry in the list of installed programs, and installs the uninstaller
+; (uninstall.nsi) that takes away exactly those things again.
 ;
 ; The build runs makensis on this file (package.cmake) with the definitions common.nsh lists,
-; and these two:
+; and these:
 ;   PROGRAM      the arrays.exe to install
 ;   UNINSTALLER  the uninstall.exe to install beside it
 ;   LICENSE      the licence, LICENSE.txt with CR LF line ends, to install beside it
