@@ -13,11 +13,6 @@ constexpr int kMessagesPerTurn = 32;
 
 }  // namespace
 
-struct BusConnection::Pending {
-  BusConnection* connection;
-  Answered answered;
-};
-
 std::unique_ptr<BusConnection> BusConnection::Open(const std::string& address, int timeout_ms, Answered hello,
                                                    std::string& why) {
   DBusError error;
@@ -60,7 +55,7 @@ BusConnection::~BusConnection() {
   dbus_connection_set_timeout_functions(connection_, nullptr, nullptr, nullptr, nullptr, nullptr);
   dbus_connection_remove_filter(connection_, &BusConnection::Filter, this);
   // No answer is told from here on: those who wait for them are going too.
-  for (DBusPendingCall* call : std::exchange(pending_, {})) {
+  for (auto& [call, answered] : std::exchange(pending_, {})) {
     dbus_pending_call_cancel(call);
     dbus_pending_call_unref(call);
   }
@@ -89,21 +84,35 @@ void BusConnection::Call(DBusMessage& call, int timeout_ms, Answered answered) {
     }
     return;
   }
-  pending_.push_back(pending);
-  dbus_pending_call_set_notify(pending, &BusConnection::Answer, new Pending{this, std::move(answered)},
-                               [](void* data) { delete static_cast<Pending*>(data); });
+  pending_.emplace_back(pending, std::move(answered));
+  dbus_pending_call_set_notify(pending, &BusConnection::Answer, this, nullptr);
 }
 
-void BusConnection::Answer(DBusPendingCall* call, void* data) {
-  auto& pending = *static_cast<Pending*>(data);
-  BusConnection& bus = *pending.connection;
-  std::erase(bus.pending_, call);
+void BusConnection::Answer(DBusPendingCall* call, void* self) {
+  auto& bus = *static_cast<BusConnection*>(self);
+  const auto found = std::find_if(bus.pending_.begin(), bus.pending_.end(), [&](const auto& each) { return each.first == call; });
+  if (found == bus.pending_.end()) return;
+  const Answered answered = std::move(found->second);
+  bus.pending_.erase(found);
   DBusMessage* const answer = dbus_pending_call_steal_reply(call);
-  const Answered answered = std::move(pending.answered);
-  dbus_pending_call_unref(call);  // frees `pending`
+  dbus_pending_call_unref(call);
   if (answer == nullptr) return;
   answered(*answer);
   dbus_message_unref(answer);
+}
+
+void BusConnection::Lost() {
+  for (auto& [call, answered] : std::exchange(pending_, {})) {
+    dbus_pending_call_cancel(call);
+    dbus_pending_call_unref(call);
+    DBusMessage* const error = dbus_message_new(DBUS_MESSAGE_TYPE_ERROR);
+    if (error == nullptr) continue;
+    const char* const text = "the connection was closed";
+    if (dbus_message_set_error_name(error, DBUS_ERROR_DISCONNECTED) &&
+        dbus_message_append_args(error, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
+      answered(*error);
+    dbus_message_unref(error);
+  }
 }
 
 void BusConnection::Listen(const std::string& rule, Heard heard) {
@@ -117,6 +126,10 @@ void BusConnection::Listen(const std::string& rule, Heard heard) {
 
 DBusHandlerResult BusConnection::Filter(DBusConnection*, DBusMessage* message, void* self) {
   auto& bus = *static_cast<BusConnection*>(self);
+  if (dbus_message_is_signal(message, DBUS_INTERFACE_LOCAL, "Disconnected")) {
+    bus.Lost();
+    return DBUS_HANDLER_RESULT_HANDLED;
+  }
   if (dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_SIGNAL) {
     if (bus.heard_) bus.heard_(*message);
     return DBUS_HANDLER_RESULT_HANDLED;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -46,7 +47,6 @@ class BusConnection {
 
  private:
   explicit BusConnection(DBusConnection* connection);
-  struct Pending;
   static dbus_bool_t AddWatch(DBusWatch* watch, void* self);
   static void RemoveWatch(DBusWatch* watch, void* self);
   static void WatchToggled(DBusWatch* watch, void* self);
@@ -58,7 +58,9 @@ class BusConnection {
   static void Dispatch(void* self);
   static void Readable(int socket, void* self);
   static void Writable(int socket, void* self);
-  static void Answer(DBusPendingCall* call, void* pending);
+  static void Answer(DBusPendingCall* call, void* self);
+  // The bus has gone: every call still waiting is answered with libdbus's Disconnected error.
+  void Lost();
   static DBusHandlerResult Filter(DBusConnection*, DBusMessage* message, void* self);
   // The toolkit watches `socket` for what libdbus's enabled watches on it want.
   void Rewatch(int socket);
@@ -67,7 +69,7 @@ class BusConnection {
 
   DBusConnection* connection_;
   std::vector<DBusWatch*> watches_;
-  std::vector<DBusPendingCall*> pending_;
+  std::vector<std::pair<DBusPendingCall*, Answered>> pending_;
   Heard heard_;
 };
 

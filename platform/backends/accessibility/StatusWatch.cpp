@@ -32,8 +32,13 @@ DBusMessage* LauncherCall(const char* interface, const char* member, const char*
 
 bool IsError(DBusMessage& answer) { return dbus_message_get_type(&answer) == DBUS_MESSAGE_TYPE_ERROR; }
 
-std::string Late(const char* who) {
-  return std::string(who) + " did not answer within " + std::to_string(StatusWatch::kDeadlineMs / 1000) + " seconds";
+// Why an answer from `who` is an error, in a clause of the program's line.
+std::string Failed(const std::string& who, DBusMessage& answer) {
+  if (dbus_message_is_error(&answer, DBUS_ERROR_NO_REPLY))
+    return who + " did not answer within " + std::to_string(StatusWatch::kDeadlineMs / 1000) + " seconds";
+  if (dbus_message_is_error(&answer, DBUS_ERROR_DISCONNECTED))
+    return who + " closed the connection, or sent what D-Bus does not allow";
+  return who + " refused the call (" + StatusReply::Error(answer) + ")";
 }
 
 }  // namespace
@@ -70,10 +75,7 @@ StatusWatch::~StatusWatch() { Fl::remove_timeout(&StatusWatch::Finish, this); }
 
 void StatusWatch::Greeted(DBusMessage& answer) {
   if (done_) return;
-  if (IsError(answer)) {
-    const bool late = dbus_message_is_error(&answer, DBUS_ERROR_NO_REPLY);
-    return GiveUp(late ? Late("the session bus") : "the session bus refused the program (" + StatusReply::Error(answer) + ")");
-  }
+  if (IsError(answer)) return GiveUp(Failed("the session bus", answer));
   session_->Listen(kStatusChanges, [this](DBusMessage& signal) {
     if (StatusReply::SaysTurnedOn(signal)) TurnedOn();
   });
@@ -98,11 +100,7 @@ void StatusWatch::TurnedOn() {
 
 void StatusWatch::AddressAnswered(DBusMessage& answer) {
   if (done_) return;
-  if (IsError(answer)) {
-    const bool late = dbus_message_is_error(&answer, DBUS_ERROR_NO_REPLY);
-    return GiveUp(late ? Late("the accessibility bus launcher")
-                       : "the accessibility bus launcher did not give its address (" + StatusReply::Error(answer) + ")");
-  }
+  if (IsError(answer)) return GiveUp(Failed("the accessibility bus launcher, asked for the bus's address,", answer));
   const std::optional<std::string> given = StatusReply::Address(answer);
   if (!given) return GiveUp("the accessibility bus launcher's answer holds no address");
   std::string why;
@@ -119,11 +117,7 @@ void StatusWatch::AddressAnswered(DBusMessage& answer) {
 
 void StatusWatch::AccessibilityBusGreeted(DBusMessage& answer) {
   if (done_) return;
-  if (IsError(answer)) {
-    const bool late = dbus_message_is_error(&answer, DBUS_ERROR_NO_REPLY);
-    return GiveUp(late ? Late(("the accessibility bus at \"" + BusAddress::Quoted(address_) + "\"").c_str())
-                       : "the accessibility bus refused the program (" + StatusReply::Error(answer) + ")");
-  }
+  if (IsError(answer)) return GiveUp(Failed("the accessibility bus at \"" + BusAddress::Quoted(address_) + "\"", answer));
   done_ = true;
   // Told from the toolkit's loop, not from inside the bus's dispatching, which the greeting
   // connection, no longer needed, does not outlive.
@@ -140,8 +134,8 @@ void StatusWatch::Finish(void* self) {
   auto& watch = *static_cast<StatusWatch*>(self);
   watch.accessibility_bus_.reset();
   if (!watch.refusal_.empty()) {
-    watch.session_.reset();  // nothing more is asked of it for the run
     watch.refused_(watch.refusal_);
+    watch.session_.reset();  // nothing more is asked of it for the run
   } else {
     watch.enabled_(watch.address_);
   }
