@@ -147,11 +147,11 @@ class SessionBus(PeerTest):
 
 
 class AccessibilityBusAddress(PeerTest):
-    """The session bus says accessibility is on and names the accessibility bus."""
+    """Addresses of either bus: the session bus's from the environment, the accessibility bus's
+    from the session bus (a fake one on which accessibility is on)."""
 
     def test_only_a_unix_socket_of_the_users_is_connected_to_and_the_line_says_why_in_a_bounded_length(self):
         folder = self.folder
-        ran = os.path.join(folder, "ran")
         tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         tcp.bind(("127.0.0.1", 0))
         tcp.listen(16)
@@ -160,41 +160,63 @@ class AccessibilityBusAddress(PeerTest):
         sockets = {name: listener(os.path.join(folder, name)) for name in ("qo", "q", "b", "others")}
         for server in sockets.values():
             self.addCleanup(server.close)
-        cases = [
-            # name, address the session bus gives, what the line says, servers nothing may reach
-            ("a command", f"unixexec:path=/usr/bin/touch,argv0=touch,argv1={ran}", "is not a Unix socket", []),
-            ("a TCP port", f"tcp:host=127.0.0.1,port={tcp.getsockname()[1]}", "is not a Unix socket", [tcp]),
-            ("two paths", f"unix:path={folder}/longname.sock,path={folder}/q", "longname.sock cannot be read",
-             [sockets["qo"], sockets["q"]]),
-            ("a broken escape", f"unix:path={folder}/b%zz.sock", "cannot be read", [sockets["b"]]),
-            ("no socket there", f"unix:path={folder}/none", "none cannot be read", []),
-            ("an answer too large for a message", "repeat:x:100000000", "closed the connection", []),
-            ("a long address", "repeat:x:60000", "cannot be read", []),
-        ]
         if os.getuid() == 0:  # a socket file of another user's, made by root
             os.chown(os.path.join(folder, "others"), 65534, 65534)
-            cases.append(("another user's socket", f"unix:path={folder}/others", "another user's", [sockets["others"]]))
-        for name, address, says, untouched in cases:
-            with self.subTest(address=name):
-                bus = FakeBus(self, folder, "launcher", address)
-                program = self.start(bus.address)
+        tcp_address = f"tcp:host=127.0.0.1,port={tcp.getsockname()[1]}"
+        two_paths = f"unix:path={folder}/longname.sock,path={folder}/q"
+        broken_escape = f"unix:path={folder}/b%zz.sock"
+        command = "unixexec:path=/usr/bin/touch,argv0=touch,argv1={ran}"
+        cases = [
+            # name, the bus it is given for, the address, what the line says (None: no line, as
+            # where no bus listens), servers nothing may reach
+            ("a command", "accessibility", command, "is not a Unix socket", []),
+            ("a command", "session", command, "is not a Unix socket", []),
+            ("a TCP port", "accessibility", tcp_address, "is not a Unix socket", [tcp]),
+            ("a TCP port", "session", tcp_address, "is not a Unix socket", [tcp]),
+            ("two paths", "accessibility", two_paths, "longname.sock cannot be read", [sockets["qo"], sockets["q"]]),
+            ("two paths", "session", two_paths, None, [sockets["qo"], sockets["q"]]),
+            ("a broken escape", "accessibility", broken_escape, "cannot be read", [sockets["b"]]),
+            ("a broken escape", "session", broken_escape, "cannot be read", [sockets["b"]]),
+            ("no socket there", "accessibility", f"unix:path={folder}/none", "none cannot be read", []),
+            ("an answer too large for a message", "accessibility", "repeat:x:100000000", "closed the connection", []),
+            ("a long address", "accessibility", "repeat:x:60000", "cannot be read", []),
+        ]
+        if os.getuid() == 0:
+            for bus in ("accessibility", "session"):
+                cases.append(("another user's socket", bus, f"unix:path={folder}/others", "another user's",
+                              [sockets["others"]]))
+        for number, (name, given_for, address, says, untouched) in enumerate(cases):
+            with self.subTest(address=name, bus=given_for):
+                ran = os.path.join(folder, f"ran-{number}")  # where the command, were it run, leaves a file
+                address = address.replace("{ran}", ran)
+                if given_for == "session":
+                    program = self.start(address)
+                else:
+                    bus = FakeBus(self, folder, "launcher", address)
+                    program = self.start(bus.address)
                 errors = StandardError(program)
-                errors.wait_line("the program's line")
+                if says is not None:
+                    errors.wait_line("the program's line")
+                self.assert_answers(program)  # by then the watch has had its answers
                 self.assertFalse(os.path.exists(ran), "the command was run")
                 for server in untouched:
                     self.assertEqual(connections(server), 0, "a connection the address does not name")
-                self.assert_answers(program)
                 self.assertEqual(program.close(), 0)
-                self.assert_one_line(errors.lines, says)
-                bus.stop()
+                if says is None:
+                    self.assertEqual(errors.lines, [])
+                else:
+                    self.assert_one_line(errors.lines, says)
+                if given_for != "session":
+                    bus.stop()
 
     def test_a_standard_error_nobody_reads_loses_the_line_and_nothing_else(self):
         bus = FakeBus(self, self.folder, "launcher", f"unix:path={self.folder}/none")
         program = self.start(bus.address)
         program.process.stderr.close()  # its reader gone
-        # The session bus is let go of right after the line.
-        wait_until(lambda: "gone" in bus.heard and program.process.poll() is not None or
-                   bus.heard.count("gone") >= 2, 20, "the line written")
+        # The session bus is let go of right after the line (the first connection to go is the
+        # one that only asked who listens).
+        wait_until(lambda: program.process.poll() is not None or bus.heard.count("gone") >= 2, 20,
+                   "the line written")
         self.assertIsNone(program.process.poll(), "the program ended")
         self.assert_answers(program)
         self.server.run(os.environ["X_CLOSE"], str(program.main))
@@ -230,27 +252,46 @@ class RealAccessibilityBus(unittest.TestCase):
         self.addCleanup(program.kill)
         return program
 
-    def test_a_stalled_accessibility_bus_turns_accessibility_off_and_the_window_answers(self):
+    def stop_accessibility_bus(self):
         # The session's accessibility bus: the dbus-daemon listening in its runtime folder.
         [daemon] = [pid for pid in processes()
                     if "dbus-daemon" in command_line(pid) and f"path={self.session.runtime}/" in command_line(pid)]
         os.kill(daemon, signal.SIGSTOP)
         self.addCleanup(os.kill, daemon, signal.SIGCONT)
-        program = self.start()
-        errors = StandardError(program)
+        return daemon
+
+    @staticmethod
+    def click_six_times(program):
         for _ in range(6):
             program.click("Button2")
             program.dismiss(program.wait_message(timeout=CLICK_ANSWERED_WITHIN))
             time.sleep(0.5)
+
+    def test_an_accessibility_bus_that_stalls_once_the_program_is_on_it_leaves_the_window_answering(self):
+        program = self.start()
+        errors = StandardError(program)
+        self.on_the_bus(program)
+        daemon = self.stop_accessibility_bus()
+        self.click_six_times(program)  # each message is told to the stalled bus
+        os.kill(daemon, signal.SIGCONT)
+        self.assertEqual(program.close(), 0)
+        self.assertEqual(errors.lines, [])
+
+    def test_a_stalled_accessibility_bus_turns_accessibility_off_and_the_window_answers(self):
+        daemon = self.stop_accessibility_bus()
+        program = self.start()
+        errors = StandardError(program)
+        self.click_six_times(program)
         errors.wait_line("the program's line")
         os.kill(daemon, signal.SIGCONT)
         self.assertEqual(program.close(), 0)
         self.assertEqual(len(errors.lines), 1, errors.lines)
         self.assertIn("did not answer within 5 seconds", errors.lines[0])
 
-    def test_calls_to_interfaces_an_object_lacks_are_refused_as_d_bus_refuses_them_with_no_line(self):
+    def on_the_bus(self, program):
+        """The program's connection to the accessibility bus, once its application has its
+        window there: the bus as a client sees it, and the program's name on it."""
         import dbus  # Debian's python3-dbus, a client of the accessibility bus
-        program = self.start(env={"G_DEBUG": "fatal-criticals"})
         bus = dbus.bus.BusConnection(self.address)
         self.addCleanup(bus.close)
         daemon = bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus")
@@ -264,7 +305,12 @@ class RealAccessibilityBus(unittest.TestCase):
                                 dbus_interface="org.freedesktop.DBus.Properties") > 0:
                         return name
             return None
-        name = wait_until(program_name, 20, "the program on the accessibility bus")
+        return bus, wait_until(program_name, 20, "the program on the accessibility bus")
+
+    def test_calls_to_interfaces_an_object_lacks_are_refused_as_d_bus_refuses_them_with_no_line(self):
+        import dbus
+        program = self.start(env={"G_DEBUG": "fatal-criticals"})
+        bus, name = self.on_the_bus(program)
         root = bus.get_object(name, "/org/a11y/atspi/accessible/root")
         _, frame_path = root.GetChildAtIndex(0, dbus_interface="org.a11y.atspi.Accessible")
         frame = bus.get_object(name, frame_path)
@@ -287,6 +333,20 @@ class RealAccessibilityBus(unittest.TestCase):
         self.assertIsNone(program.process.poll(), "the program ended")
         self.assertEqual(program.close(), 0)
         self.assertEqual(program.stderr, "")
+
+    def test_a_call_over_the_bus_with_a_standard_error_nobody_reads_ends_nothing(self):
+        import dbus
+        program = self.start()
+        bus, name = self.on_the_bus(program)
+        program.process.stderr.close()  # its reader gone
+        root = bus.get_object(name, "/org/a11y/atspi/accessible/root")
+        with self.assertRaises(dbus.DBusException):
+            root.GetText(0, -1, dbus_interface="org.a11y.atspi.Text", timeout=10)
+        self.assertIsNone(program.process.poll(), "the program ended")
+        program.click("Button2")
+        program.dismiss(program.wait_message(timeout=CLICK_ANSWERED_WITHIN))
+        self.session.server.run(os.environ["X_CLOSE"], str(program.main))
+        self.assertEqual(program.process.wait(timeout=10), 0)
 
 
 if __name__ == "__main__":
