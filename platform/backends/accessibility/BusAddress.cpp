@@ -129,7 +129,7 @@ std::string BusAddress::Checked(const std::string& addresses, std::string& why, 
     any_refused = any_refused || this_refused;
   }
   refused = any_refused || count == 0;
-  why = "the address \"" + Quoted(addresses) + "\" cannot be used: " + (count > 0 ? first_refusal : "it is empty");
+  why = "the address \"" + Quoted(addresses) + "\" cannot be used: " + (count > 0 ? first_refusal : "it names no address");
   return {};
 }
 
