@@ -1,5 +1,6 @@
 """The real arrays.exe under Wine: its commands, its windows, its keyboard, its failures, and the
 file itself (resources, imports, size)."""
+import collections
 import os
 import re
 import shutil
@@ -114,6 +115,22 @@ class Behaviours(behaviours.Behaviours, WineTest):
 
     def session(self, faults=False, args=()):
         return behaviours.WineSession.started(self, self.start_faults(*args) if faults else self.start())
+
+
+def text_rows(desktop, area):
+    """The rows of the screen's `area` (x, y, w, h) that hold anything but its background (its
+    most common colour): where lines of text are drawn."""
+    x, y, w, h = area
+    picture = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8",
+                              "ppm:-"], env=desktop.env, capture_output=True, timeout=20, check=True).stdout
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", picture)
+    width, height = int(header.group(1)), int(header.group(2))
+    pixels = picture[header.end():]
+    colours = collections.Counter(pixels[i:i + 3] for i in range(0, len(pixels) - 2, 3))
+    background = colours.most_common(1)[0][0]
+    row_bytes = 3 * width
+    return [row for row in range(height)
+            if any(pixels[row * row_bytes + i:row * row_bytes + i + 3] != background for i in range(0, row_bytes, 3))]
 
 
 def xpm_pixels(path):
@@ -273,6 +290,30 @@ class Message(WineTest):
         self.desktop.key("Return")
         self.assertEqual(self.take(program, 2), [ONE_D] * 2)
 
+    def test_a_text_taller_than_a_window_can_be_shows_every_line_to_its_end(self):
+        # 5000 lines are some 80000 pixels at this density: a window is at most 32767 tall.
+        count = 5000
+        program = self.start(FAULT_APP, args=[f"lines={count}"], form=FAULT_FORM, title="fault_app")
+        program.click("LongText")
+        shown = program.wait_message()
+        message, text = self.text_control(program)
+        expected = "".join(f"line {n}\n" for n in range(1, count + 1)) + "the end"
+        self.assertEqual(program.text_of(message), crlf(expected))
+        [pane] = [c for c in message["children"] if c["grandchildren"]]
+        self.assertTrue(pane["style"] & WS_VSCROLL, "the text scrolls")
+        cx, cy, _, _ = message["client"]
+        px, py, _, ph = pane["rect"]
+        area = (cx + px, cy + py, text["rect"][2], ph)  # the text's column of the pane, on the screen
+        self.assertGreater(len(text_rows(self.desktop, area)), 10, "the first page shows its lines")
+        self.desktop.point_at(shown)
+        for key, where in [("End", "the end"), ("Prior", "a page above the end")]:
+            with self.subTest(scrolled_to=where):
+                self.desktop.key(key)
+                settle()
+                self.assertGreater(len(text_rows(self.desktop, area)), 10, f"{where} shows lines, not blank")
+        self.assertEqual(program.read_message(shown), expected)
+        program.dismiss(shown)
+
     @staticmethod
     def ok_of(program):
         [message] = program.message_windows()
@@ -283,6 +324,16 @@ class Message(WineTest):
 class Faults(WineTest):
     def assert_error_box(self, program, text):
         self.assertEqual(behaviours.WineSession(self, program).take_error(), text)
+
+    def test_a_main_window_that_cannot_be_made_says_why_and_never_success(self):
+        # A hook refuses the window, as software that watches windows can: with an error, whose
+        # system text the line carries, or with none, as such refusals most often leave it.
+        for code, text in [(None, 'Cannot create the window "Faults" for a reason the system did not give.'),
+                           (5, 'Cannot create the window "Faults": Access denied.')]:
+            with self.subTest(error=code):
+                program = self.start_faults("refuse-window" if code is None else f"refuse-window={code}")
+                self.assert_error_box(program, text)
+                self.assertEqual(program.wait(), 1)
 
     def test_when_even_the_error_box_has_no_memory_the_system_message_box_says_it(self):
         program = self.start_faults()
@@ -299,6 +350,27 @@ class Faults(WineTest):
         program.click("ThrowStandard")  # the loop goes on
         self.assert_error_box(program, "A standard failure.")
         self.assertEqual(program.close(), 0)
+
+
+class InformationOptions(WineTest):
+    """`/?` and `--help` show the usage, `--version` the version, in a message box of the
+    system's, before any window of the program's; closed, the program ends with status 0."""
+
+    def test_each_shows_its_text_in_a_message_box_and_the_program_ends_with_status_0(self):
+        version = f"arrays {os.environ['ARRAYS_VERSION']}"
+        for args, starts in [(["/?"], "Usage: arrays [--help | --version]"), (["--help"], "Usage: arrays [--help | --version]"),
+                             (["--version"], version), (["-x", "/?"], "Usage: arrays [--help | --version]")]:
+            with self.subTest(args=args):
+                program = self.start(args=args, main_title=None)
+                box = wait_until(lambda: [w for w in self.desktop.inspect()["windows"] if w["class"] == "#32770"],
+                                 what="the message box")[0]
+                self.assertEqual(box["text"], "arrays")
+                texts = [c["text"] for c in box["children"] if c["class"].lower() == "static" and c["text"]]
+                self.assertEqual(len(texts), 1, box)
+                self.assertTrue(texts[0].startswith(starts), texts[0])
+                self.assertEqual(self.desktop.windows_of_class("arrays"), [], "no window of the program's own")
+                self.desktop.key("Return")
+                self.assertEqual(program.wait(), 0)
 
 
 class TheFile(WineTest):
@@ -321,18 +393,23 @@ class TheFile(WineTest):
     def test_its_resources_are_the_icon_the_version_and_the_manifest(self):
         resources = self.desktop.resources(ARRAYS_EXE)
         self.assertEqual(list(resources["icon_groups"]), ["MAINICON"])
-        [image] = resources["icon_groups"]["MAINICON"]
-        self.assertEqual((image["width"], image["height"], image["colours"], image["bits"]), (32, 32, 16, 4))
-        self.assertEqual((image["dib_bits"], image["dib_rows"]), (4, 64), "4 bits per pixel, and the AND mask's rows")
-        # Header, palette of 16, colour rows of 16 bytes and mask rows of 4 bytes.
-        self.assertEqual(image["bytes"], 40 + 16 * 4 + 32 * 16 + 32 * 4)
+        images = resources["icon_groups"]["MAINICON"]
+        # Every size Windows draws the icon at, each in 16 colours with its AND mask.
+        self.assertEqual([image["width"] for image in images], [16, 24, 32, 48, 64, 128, 256])
+        for image in images:
+            size = image["width"]
+            self.assertEqual((image["height"], image["colours"], image["bits"]), (size, 16, 4))
+            self.assertEqual((image["dib_bits"], image["dib_rows"]), (4, 2 * size), "4 bits per pixel, and the mask's rows")
+            # Header, palette of 16, colour rows and mask rows, each padded to 4 bytes.
+            self.assertEqual(image["bytes"], 40 + 16 * 4 + size * ((size * 4 + 31) // 32 * 4) + size * ((size + 31) // 32 * 4))
         version = resources["version"]
         self.assertEqual(version["ProductName"], "arrays")
         self.assertEqual(version["ProductVersion"], os.environ["ARRAYS_VERSION"])
         self.assertEqual(version["FileVersion"], os.environ["ARRAYS_VERSION"])
         self.assertEqual(version["OriginalFilename"], "arrays.exe")
         self.assertEqual(version["CompanyName"], "arrays developers")
-        self.assertEqual(version["LegalCopyright"], "© arrays developers", "as setup's version information says")
+        self.assertEqual(version["LegalCopyright"], "© " + os.environ["ARRAYS_COPYRIGHT"], "as setup's version information says")
+        self.assertEqual(version["FileDescription"], "arrays", "the name Task Manager and the elevation prompt show")
         manifest = resources["manifest"]
         for needed in ['name="Microsoft.Windows.Common-Controls" version="6.0.0.0"',
                        ">true/pm</dpiAware>", ">PerMonitorV2, PerMonitor</dpiAwareness>",
