@@ -227,6 +227,14 @@ def processes():
     return [int(entry) for entry in os.listdir("/proc") if entry.isdigit()]
 
 
+def parent(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return int(stat.read().rsplit(")", 1)[1].split()[1])
+    except OSError:
+        return None
+
+
 def command_line(pid):
     try:
         with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
@@ -253,9 +261,11 @@ class RealAccessibilityBus(unittest.TestCase):
         return program
 
     def stop_accessibility_bus(self):
-        # The session's accessibility bus: the dbus-daemon listening in its runtime folder.
-        [daemon] = [pid for pid in processes()
-                    if "dbus-daemon" in command_line(pid) and f"path={self.session.runtime}/" in command_line(pid)]
+        # The session's accessibility bus: the dbus-daemon listening in its runtime folder (not a
+        # child it has forked to start a service, which for a moment has the same command line).
+        found = {pid for pid in processes()
+                 if "dbus-daemon" in command_line(pid) and f"path={self.session.runtime}/" in command_line(pid)}
+        [daemon] = [pid for pid in found if parent(pid) not in found]
         os.kill(daemon, signal.SIGSTOP)
         self.addCleanup(os.kill, daemon, signal.SIGCONT)
         return daemon
