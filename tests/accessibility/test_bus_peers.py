@@ -13,6 +13,7 @@ import threading
 import time
 import unittest
 
+from harness import processes
 from harness.desktop import DesktopSession
 from harness.waiting import wait_until
 from harness.x11 import Program, XServer
@@ -32,9 +33,8 @@ class FakeBus:
     def __init__(self, test, folder, behaviour, address=""):
         self.path = tempfile.mktemp(prefix=f"{behaviour}-", suffix=".sock", dir=folder)
         self.address = f"unix:path={self.path}"
-        self.process = subprocess.Popen([sys.executable, "-m", "bus_peers.fake_bus", self.path, behaviour, address],
-                                        stdout=subprocess.PIPE, text=True,
-                                        env=dict(os.environ, PYTHONPATH=SUPPORT))
+        self.process = processes.start([sys.executable, "-m", "bus_peers.fake_bus", self.path, behaviour, address],
+                                       stdout=subprocess.PIPE, text=True, env=dict(os.environ, PYTHONPATH=SUPPORT))
         test.addCleanup(self.stop)
         if self.process.stdout.readline().strip() != "ready":
             raise AssertionError(f"the fake bus {behaviour} did not start")
@@ -43,10 +43,7 @@ class FakeBus:
                          daemon=True).start()
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait()
-        self.process.stdout.close()
+        processes.end(self.process)
 
 
 class StandardError:
@@ -223,7 +220,7 @@ class AccessibilityBusAddress(PeerTest):
         self.assertEqual(program.process.wait(timeout=10), 0)
 
 
-def processes():
+def process_ids():
     return [int(entry) for entry in os.listdir("/proc") if entry.isdigit()]
 
 
@@ -263,7 +260,7 @@ class RealAccessibilityBus(unittest.TestCase):
     def stop_accessibility_bus(self):
         # The session's accessibility bus: the dbus-daemon listening in its runtime folder (not a
         # child it has forked to start a service, which for a moment has the same command line).
-        found = {pid for pid in processes()
+        found = {pid for pid in process_ids()
                  if "dbus-daemon" in command_line(pid) and f"path={self.session.runtime}/" in command_line(pid)}
         [daemon] = [pid for pid in found if parent(pid) not in found]
         os.kill(daemon, signal.SIGSTOP)
