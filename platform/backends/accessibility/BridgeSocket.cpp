@@ -35,8 +35,11 @@ int DisplayLost(Display* display) {
 BridgeSocket::BridgeSocket() {
   std::snprintf(socket_path, sizeof socket_path, "%s/at-spi2-socket-%d", g_get_user_runtime_dir(),
                 static_cast<int>(::getpid()));
+  // Every signal whose default action ends the process, but SIGPIPE, which the program ignores
+  // from its start.
   caught_count = 0;
   for (const int signal : EndingSignals()) {
+    if (signal == SIGPIPE) continue;
     if (caught_count == std::size(caught)) break;
     struct sigaction current{};
     // Only where nothing else handles it: a sanitizer's or a backend's handler stays.
