@@ -26,8 +26,8 @@
 #include "platform/Exception.h"
 #include "OperatingSystem.h"
 #include "ProgramInformation.h"
-#include "platform/seam/BackendLibrary.h"
-#include "platform/seam/StampedModule.h"
+#include "platform/system/BackendLibrary.h"
+#include "platform/system/StampedModule.h"
 
 namespace platform {
 namespace {

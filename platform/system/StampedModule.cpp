@@ -1,4 +1,4 @@
-#include "platform/seam/StampedModule.h"
+#include "platform/system/StampedModule.h"
 
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "EnvironmentOverride.h"
-#include "platform/seam/BackendLibrary.h"
-#include "platform/seam/ModuleFile.h"
+#include "platform/system/BackendLibrary.h"
+#include "platform/system/ModuleFile.h"
 
 namespace platform {
 namespace {

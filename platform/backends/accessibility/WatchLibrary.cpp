@@ -1,6 +1,6 @@
 // The status watch's entry point as a library of its own (see window/AccessibleDesktop.h).
 #include "StatusWatch.h"
-#include "platform/seam/BackendLibrary.h"
+#include "platform/system/BackendLibrary.h"
 
 extern "C" ARRAYS_ACCESSIBILITY_ENTRY const char ArraysBackendStamp[] = ARRAYS_BACKEND_STAMP("accessibility watch");
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "platform/seam/BackendLibrary.h"
-#include "platform/seam/StampedModule.h"
+#include "platform/system/BackendLibrary.h"
+#include "platform/system/StampedModule.h"
 
 namespace platform::x11 {
 namespace {
