@@ -208,7 +208,7 @@ std::unique_ptr<Backend> OperatingSystem::ConnectBackend(const ApplicationIdenti
   const char* const display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') {
     no_display = "no display (DISPLAY is not set)";
-  } else if (auto window = LoadBackend(ARRAYS_X11_BACKEND, "window", ARRAYS_BACKEND_STAMP("x11"), identity,
+  } else if (auto window = LoadBackend(ARRAYS_X11_BACKEND, "window", ARRAYS_MODULE_STAMP("x11"), identity,
                                        no_display)) {
     return window;
   } else if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
@@ -219,7 +219,7 @@ std::unique_ptr<Backend> OperatingSystem::ConnectBackend(const ApplicationIdenti
     std::fflush(stderr);
   }
   if (auto terminal =
-          LoadBackend(ARRAYS_TERMINAL_BACKEND, "terminal", ARRAYS_BACKEND_STAMP("terminal"), identity, no_terminal))
+          LoadBackend(ARRAYS_TERMINAL_BACKEND, "terminal", ARRAYS_MODULE_STAMP("terminal"), identity, no_terminal))
     return terminal;
   // One clause for a reason both give.
   throw Exception(AnsiString("Cannot start: " + no_display + (no_terminal == no_display ? "" : ", and " + no_terminal)));

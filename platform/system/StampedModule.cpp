@@ -40,7 +40,7 @@ void* LoadStampedModule(const std::string& path, const char* stamp, const std::s
     why = "cannot load " + path + " (" + dlerror() + AddressSpaceLimit() + ")";
     return nullptr;
   }
-  const auto* const carried = static_cast<const char*>(dlsym(handle, kBackendStampSymbol));
+  const auto* const carried = static_cast<const char*>(dlsym(handle, kModuleStampSymbol));
   if (carried == nullptr || std::strcmp(carried, stamp) != 0) {
     why = name + path + " is refused: it is not this program's (" +
           (carried == nullptr ? std::string("it carries no stamp") : "its stamp is \"" + std::string(carried) + "\"") +

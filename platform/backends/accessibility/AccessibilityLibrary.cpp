@@ -2,7 +2,7 @@
 #include "AtkDesktop.h"
 #include "platform/system/BackendLibrary.h"
 
-extern "C" ARRAYS_ACCESSIBILITY_ENTRY const char ArraysBackendStamp[] = ARRAYS_BACKEND_STAMP("accessibility");
+extern "C" ARRAYS_ACCESSIBILITY_ENTRY const char ArraysModuleStamp[] = ARRAYS_MODULE_STAMP("accessibility");
 
 extern "C" ARRAYS_ACCESSIBILITY_ENTRY std::unique_ptr<platform::AccessibleDesktop> ArraysStartAccessibility(
     const std::string& application_name, Fl_Window& main_window, const platform::OpenMessage* open_message,

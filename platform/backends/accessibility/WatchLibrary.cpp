@@ -2,7 +2,7 @@
 #include "StatusWatch.h"
 #include "platform/system/BackendLibrary.h"
 
-extern "C" ARRAYS_ACCESSIBILITY_ENTRY const char ArraysBackendStamp[] = ARRAYS_BACKEND_STAMP("accessibility watch");
+extern "C" ARRAYS_ACCESSIBILITY_ENTRY const char ArraysModuleStamp[] = ARRAYS_MODULE_STAMP("accessibility watch");
 
 extern "C" ARRAYS_ACCESSIBILITY_ENTRY std::unique_ptr<platform::AccessibilityWatch> ArraysWatchAccessibility(
     std::function<void(const std::string&)> enabled, std::function<void(const std::string&)> refused, std::string& why) {

@@ -2,7 +2,7 @@
 #include "TerminalBackend.h"
 #include "platform/system/BackendLibrary.h"
 
-extern "C" ARRAYS_BACKEND_ENTRY const char ArraysBackendStamp[] = ARRAYS_BACKEND_STAMP("terminal");
+extern "C" ARRAYS_BACKEND_ENTRY const char ArraysModuleStamp[] = ARRAYS_MODULE_STAMP("terminal");
 
 extern "C" ARRAYS_BACKEND_ENTRY void ArraysConnectBackend(const platform::ApplicationIdentity& identity,
                                                           std::unique_ptr<platform::Backend>& backend,

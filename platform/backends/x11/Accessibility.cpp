@@ -64,7 +64,7 @@ void Accessibility::Start() {
   if (bus == nullptr || *bus == '\0' || watch_) return;
   std::string why;
   auto* const watch = reinterpret_cast<WatchAccessibilityFunction*>(
-      FindEntry(kWatchAccessibilityLibrary, ARRAYS_BACKEND_STAMP("accessibility watch"), kWatchAccessibilitySymbol, why));
+      FindEntry(kWatchAccessibilityLibrary, ARRAYS_MODULE_STAMP("accessibility watch"), kWatchAccessibilitySymbol, why));
   if (watch == nullptr) return Report(application_name_, why);
   watch_ = watch([this](const std::string& address) { Enable(address); },
                  [this](const std::string& refused) { Report(application_name_, refused); }, why);
@@ -77,7 +77,7 @@ void Accessibility::Enable(const std::string& bus_address) {
   if (desktop_) return;
   std::string why;
   auto* const start = reinterpret_cast<StartAccessibilityFunction*>(
-      FindEntry(kStartAccessibilityLibrary, ARRAYS_BACKEND_STAMP("accessibility"), kStartAccessibilitySymbol, why));
+      FindEntry(kStartAccessibilityLibrary, ARRAYS_MODULE_STAMP("accessibility"), kStartAccessibilitySymbol, why));
   if (start != nullptr) desktop_ = start(application_name_, main_window_, open_message_ ? &*open_message_ : nullptr,
                                          bus_address, why);
   if (!desktop_) Report(application_name_, why);

@@ -2,7 +2,7 @@
 #include "X11Backend.h"
 #include "platform/system/BackendLibrary.h"
 
-extern "C" ARRAYS_BACKEND_ENTRY const char ArraysBackendStamp[] = ARRAYS_BACKEND_STAMP("x11");
+extern "C" ARRAYS_BACKEND_ENTRY const char ArraysModuleStamp[] = ARRAYS_MODULE_STAMP("x11");
 
 extern "C" ARRAYS_BACKEND_ENTRY void ArraysConnectBackend(const platform::ApplicationIdentity& identity,
                                                           std::unique_ptr<platform::Backend>& backend,

@@ -9,7 +9,7 @@ enum class ModuleHome { kAsItIs, kNone };
 
 // Loads the module at `path`, one of the program's backends or of their modules, and returns its
 // handle once it is found to be the program's own: the file passes MayLoadModule (ModuleFile.h),
-// and the module carries `stamp` (ARRAYS_BACKEND_STAMP, BackendLibrary.h). Otherwise it returns
+// and the module carries `stamp` (ARRAYS_MODULE_STAMP, BackendLibrary.h). Otherwise it returns
 // nullptr and says why in `why`, a refusal naming the file as `name` followed by its path ("the
 // window backend "). A loaded module stays loaded for the rest of the run: its code and the
 // objects of its types outlive the call.
