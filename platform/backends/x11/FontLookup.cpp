@@ -28,7 +28,7 @@ FontLookup::FontLookup() {
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   const std::size_t bytes = kLookupStack + page;
   void* const mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (mapped == MAP_FAILED) return;  // looked for in Found() instead
+  if (mapped == MAP_FAILED) return;  // looked for in AwaitFonts() instead
   if (mprotect(mapped, page, PROT_NONE) != 0) {
     munmap(mapped, bytes);
     return;
@@ -82,7 +82,7 @@ void FontLookup::Join() {
   running_ = false;
 }
 
-bool FontLookup::Found() {
+bool FontLookup::AwaitFonts() {
   if (!running_) return HasFonts();
   Join();
   return found_;

@@ -278,7 +278,7 @@ std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, 
   if (display == nullptr) {
     // Xlib prints the reason a server refused the connection: it goes into the one line. The
     // font lookup ends first, so that nothing it prints comes after that line.
-    static_cast<void>(fonts.Found());
+    static_cast<void>(fonts.AwaitFonts());
     if (const std::string said = WithoutFontconfigLines(capture.Finish()); !said.empty())
       why = "the display \"" + std::string(name) + "\" refused the connection (" + said + ")";
     return nullptr;
@@ -287,7 +287,7 @@ std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, 
   // The toolkit opens the display while fontconfig may still be reading (see FontLookup): the
   // toolkit draws no text as it opens.
   OpenToolkit(display);
-  if (!fonts.Found()) {
+  if (!fonts.AwaitFonts()) {
     const std::string said = capture.Finish();
     why = "no font to draw text with on the display \"" + std::string(name) + "\" (Fontconfig finds none" +
           (said.empty() ? "" : ": " + said) + ")";
