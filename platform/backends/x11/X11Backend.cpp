@@ -201,7 +201,7 @@ std::string WithoutFontconfigLines(const std::string& said) {
 // On a display of few colours (a colour map of 256 entries, PseudoColor, or grey levels) the
 // text drawn through the Render extension comes out as solid bars: there text is drawn the core
 // way, unsmoothed, which reads well at any depth. Before the first font is opened.
-void DrawReadableText(Display* display) {
+void UseCoreTextOnFewColours(Display* display) {
   const int visual_class = DefaultVisual(display, DefaultScreen(display))->c_class;
   if (visual_class == TrueColor || visual_class == DirectColor) return;
   if (FcPattern* defaults = FcPatternCreate()) {
@@ -295,7 +295,7 @@ std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, 
     fl_close_display();  // the toolkit's hold on the connection goes with it
     return nullptr;
   }
-  DrawReadableText(display);
+  UseCoreTextOnFewColours(display);
   auto backend = std::make_unique<X11Backend>(identity);
   capture.Finish();  // nothing printed so far is for the user: the window started
   return backend;
