@@ -32,7 +32,7 @@
 namespace platform {
 namespace {
 
-// Each backend is a library of its own, loaded only when it is picked: a run in a terminal does
+// Each backend is a module (a plugin), loaded only when it is picked: a run in a terminal does
 // not load the toolkit and the two dozen libraries under it (that alone took longer than the
 // whole terminal start), nor a run in a window ncurses. The program's own libraries are in the
 // folders its run path names, relative to the program ($ORIGIN), in the build as in an install;

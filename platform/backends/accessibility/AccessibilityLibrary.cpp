@@ -1,4 +1,4 @@
-// The accessibility module's entry point as a library of its own (see window/AccessibleDesktop.h).
+// The accessibility module's entry point (see backends/x11/AccessibleDesktop.h).
 #include "AtkDesktop.h"
 #include "platform/system/BackendLibrary.h"
 

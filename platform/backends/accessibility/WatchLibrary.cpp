@@ -1,4 +1,4 @@
-// The status watch's entry point as a library of its own (see window/AccessibleDesktop.h).
+// The status watch module's entry point (see backends/x11/AccessibleDesktop.h).
 #include "StatusWatch.h"
 #include "platform/system/BackendLibrary.h"
 

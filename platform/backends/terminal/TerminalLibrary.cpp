@@ -1,4 +1,4 @@
-// The terminal backend's entry point as a library of its own (see platform/system/BackendLibrary.h).
+// The terminal backend's entry point, as a module (see platform/system/BackendLibrary.h).
 #include "TerminalBackend.h"
 #include "platform/system/BackendLibrary.h"
 

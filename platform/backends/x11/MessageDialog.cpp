@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <string_view>
 
-// This file stands in for Xlib's XMapWindow and XMapRaised (see below), relying on FLTK 1.3
+// This file interposes Xlib's XMapWindow and XMapRaised (see below), relying on FLTK 1.3
 // mapping a new window through one of them and on its library being searched after this one.
 // Another version may have changed either, silently: the build stops there until they are checked.
 #if FL_MAJOR_VERSION != 1 || FL_MINOR_VERSION != 3
@@ -247,7 +247,7 @@ void TypeAsDialog(Display* display, Window window) {
 }  // namespace platform::x11
 
 // The toolkit maps a window as soon as it makes it, and has no window types but a menu's: these
-// two stand in for Xlib's (found first, as XOpenIM in ToolkitStart.cpp is) to type a message's
+// two interpose Xlib's (found first, as XOpenIM in ToolkitStart.cpp is) to type a message's
 // window just before its map request.
 extern "C" __attribute__((visibility("default"))) int XMapWindow(Display* display, Window window) {
   static auto* const map = platform::x11::XlibFunction<int(Display*, Window)>("XMapWindow");

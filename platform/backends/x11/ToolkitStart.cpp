@@ -89,8 +89,8 @@ bool DrawsPreedit(XIM input_method) {
 }  // namespace platform::x11
 
 // The toolkit's input methods, and the font set of its input context, are opened through these
-// two functions, which stand in for Xlib's: they are found before Xlib's because this library
-// loaded the toolkit's, so it comes first where the toolkit looks.
+// two functions, which interpose Xlib's: they are found before Xlib's because this module loaded
+// the toolkit's library, so it comes first where the toolkit looks.
 //
 // Every input method the toolkit opens would parse the locale's whole compose table (for
 // en_US.UTF-8 some 5,700 lines) for nothing: this program has push buttons and messages, no text

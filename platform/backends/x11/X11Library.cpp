@@ -1,4 +1,4 @@
-// The X11 backend's entry point as a library of its own (see platform/system/BackendLibrary.h).
+// The X11 backend's entry point, as a module (see platform/system/BackendLibrary.h).
 #include "X11Backend.h"
 #include "platform/system/BackendLibrary.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/seam/Backend.h"
 
-// A backend built as a library of its own, which the system library loads when it picks that
+// A backend built as a module, a plugin that the system library loads when it picks that
 // backend. Its one entry point, found by name:
 //
 //   extern "C" ARRAYS_BACKEND_ENTRY void ArraysConnectBackend(const platform::ApplicationIdentity&,
