@@ -17,6 +17,8 @@ run_packages=(
   libfltk1.3-dev libx11-dev libx11-xcb-dev libxi-dev libxft-dev libfontconfig-dev libncurses-dev
   fonts-dejavu-core
   libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev libdbus-1-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev libcairo2-dev  # the Wayland backend,
+  libdecor-0-plugin-1-cairo  # and the frame it draws where the compositor draws none
 )
 # The cross build also makes its own GoogleTest from Debian's sources, and the host tools it
 # needs (icon encoders, the X test driver) with the host compiler.
@@ -32,6 +34,7 @@ tests_packages=(
   locales desktop-file-utils
   xvfb xdotool xclip x11-utils twm xfonts-base imagemagick tmux valgrind strace g++-multilib
   dbus at-spi2-core python3-pyatspi orca speech-dispatcher
+  sway grim weston  # the Wayland tests' compositors and screenshots
 )
 # The locales the keyboard tests run the program in, besides C and C.UTF-8 (always there).
 tests_locales=(en_US.UTF-8 de_DE.UTF-8 ru_RU.UTF-8 ja_JP.UTF-8 de_DE.ISO-8859-1)

@@ -16,6 +16,7 @@ EXPECTED_FILES = sorted([
     f"{BACKENDS}/arrays-accessibility-watch.so",
     f"{BACKENDS}/arrays-accessibility.so",
     f"{BACKENDS}/arrays-terminal.so",
+    f"{BACKENDS}/arrays-wayland.so",
     f"{BACKENDS}/arrays-x11.so",
     "share/applications/arrays.desktop",
     "share/icons/hicolor/32x32/apps/arrays.png",

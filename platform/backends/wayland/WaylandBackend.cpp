@@ -1,0 +1,83 @@
+#include "WaylandBackend.h"
+
+#include <algorithm>
+
+#include "Connection.h"
+#include "Drawing.h"
+#include "MainWindow.h"
+#include "MessageWindow.h"
+#include "platform/seam/TextLayout.h"
+
+namespace platform::wayland {
+namespace {
+
+// What the compositor matches a window with its desktop entry by (arrays.desktop), for its
+// icon and name.
+constexpr char kAppId[] = "arrays";
+
+}  // namespace
+
+std::unique_ptr<Backend> ConnectWaylandBackend(const ApplicationIdentity& identity, std::string& why) {
+  std::unique_ptr<Connection> connection = Connection::Open(identity.title, why);
+  if (!connection) return nullptr;
+  if (!TextFont("Sans", kDefaultTextPixels).found()) {
+    why = "no font to draw text with (Fontconfig finds none)";
+    return nullptr;
+  }
+  return std::make_unique<WaylandBackend>(identity, std::move(connection));
+}
+
+WaylandBackend::WaylandBackend(const ApplicationIdentity& identity, std::unique_ptr<Connection> connection)
+    : title_(identity.title), connection_(std::move(connection)), text_pixels_(kDefaultTextPixels) {
+  // Every key goes to the innermost message while one is open, else to the main window.
+  connection_->SetKeyTarget([this](const KeyEvent& key) {
+    if (!messages_.empty()) {
+      messages_.back()->Key(key);
+    } else if (window_) {
+      window_->Key(key);
+    }
+  });
+  connection_->SetEnterTarget([this](const std::vector<xkb_keysym_t>& keys) {
+    if (!messages_.empty()) messages_.back()->HoldKeys(keys);
+  });
+}
+
+WaylandBackend::~WaylandBackend() { window_.reset(); }
+
+void WaylandBackend::OpenWindow(const WindowLayout& design) {
+  // Logical pixels are the compositor's 96 per inch: the surface's scale makes them sharp on
+  // denser outputs.
+  const WindowLayout layout = ScaledLayout(design, kDesignPixelsPerInch);
+  text_pixels_ = layout.font_pixels;
+  window_ = std::make_unique<MainWindow>(*connection_, Toplevel::Identity{layout.caption, kAppId}, layout);
+  window_->Show();
+  connection_->RunUntil([this] { return window_->shown() || quit_; });
+}
+
+void WaylandBackend::CloseWindow() { window_.reset(); }
+
+void WaylandBackend::RunMessageLoop() {
+  quit_ = false;
+  connection_->RunUntil([this] { return quit_; });
+}
+
+void WaylandBackend::Quit() {
+  quit_ = true;
+  for (MessageWindow* message : messages_) message->Dismiss();
+}
+
+void WaylandBackend::RunMessage(MessageKind kind, const std::string& text) {
+  int screen_w = 0, screen_h = 0;
+  connection_->OutputSize(screen_w, screen_h);
+  MessageWindow message(*connection_, Toplevel::Identity{title_, kAppId}, text, kind == MessageKind::kError,
+                        window_.get(), text_pixels_, screen_w, screen_h);
+  message.HoldKeys(connection_->KeysDown());
+  messages_.push_back(&message);
+  if (window_) window_->SetEnabled(false);
+  message.Show();
+  connection_->RunUntil([&message] { return message.dismissed(); });
+  messages_.pop_back();
+  if (window_ && messages_.empty()) window_->SetEnabled(true);
+}
+
+}  // namespace platform::wayland

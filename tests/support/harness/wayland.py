@@ -1,0 +1,174 @@
+"""A Wayland session for the tests: sway, headless, as the unprivileged user `nobody` (sway
+refuses to run as root) with a runtime folder of its own; the program under test runs as the
+test's own user and reaches it through the socket's full path. Input comes from the tests' own
+virtual keyboard and pointer (wl_input_driver), pictures from grim. weston serves where a
+compositor without a desktop shell is wanted."""
+import json
+import os
+import pwd
+import shutil
+import signal
+import subprocess
+import tempfile
+
+from .programs import ARRAYS, BUILD_DIR
+from .waiting import wait_until
+
+INPUT_DRIVER = os.environ.get("WL_INPUT_DRIVER", os.path.join(BUILD_DIR, "bin", "wl_input_driver"))
+# evdev key codes, as the virtual keyboard sends them.
+KEY_ESCAPE, KEY_TAB, KEY_ENTER, KEY_SPACE, KEY_SHIFT = 1, 15, 28, 57, 42
+SHIFT_MASK = 1
+
+# What the program and the tools must not inherit from the session the tests run in.
+_OUTSIDE = ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR", "SWAYSOCK", "ARRAYS_BACKEND")
+
+
+def base_environment():
+    return {k: v for k, v in os.environ.items() if k not in _OUTSIDE}
+
+
+class Compositor:
+    """A compositor of its own for a test (sway, unless `weston` is given), stopped by cleanup."""
+
+    def __init__(self, test, width=1024, height=768, scale=1, weston_shell=None):
+        self.folder = tempfile.mkdtemp(prefix="arrays-wayland-")
+        test.addCleanup(shutil.rmtree, self.folder, True)
+        os.chmod(self.folder, 0o755)
+        self.runtime = os.path.join(self.folder, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        nobody = pwd.getpwnam("nobody")
+        os.chown(self.runtime, nobody.pw_uid, nobody.pw_gid)
+        self.width, self.height = width, height
+        env = dict(base_environment(), XDG_RUNTIME_DIR=self.runtime, HOME=self.folder)
+        if weston_shell is None:
+            config = os.path.join(self.folder, "sway.config")
+            with open(config, "w") as file:
+                file.write(f"output HEADLESS-1 mode {width}x{height} scale {scale}\n"
+                           "xwayland disable\n")
+            os.chmod(config, 0o644)
+            env.update(WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
+            command = ["sway", "--config", config]
+        else:
+            command = ["weston", "--backend=headless-backend.so", f"--shell={weston_shell}",
+                       "--socket=wayland-1", f"--width={width}", f"--height={height}", "--no-config"]
+        self.log = open(os.path.join(self.folder, "compositor.log"), "w")
+        self.process = subprocess.Popen(
+            ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups", *command],
+            env=env, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+        test.addCleanup(self.stop)
+        self.socket = os.path.join(self.runtime, "wayland-1")
+        wait_until(lambda: os.path.exists(self.socket) or self.process.poll() is not None, timeout=30,
+                   what="the compositor's socket")
+        if self.process.poll() is not None:
+            raise AssertionError(f"the compositor ended at its start: {self.log_text()}")
+        # For the program, a client of the test's own user: the socket by its full path.
+        self.env = dict(base_environment(), WAYLAND_DISPLAY=self.socket, XDG_RUNTIME_DIR=self.runtime)
+        if weston_shell is None:
+            wait_until(self._ipc_socket, timeout=30, what="sway's IPC socket")
+            self.env["SWAYSOCK"] = self._ipc_socket()
+
+    def _ipc_socket(self):
+        names = [name for name in os.listdir(self.runtime) if name.startswith("sway-ipc")]
+        return os.path.join(self.runtime, names[0]) if names else None
+
+    def log_text(self):
+        self.log.flush()
+        with open(self.log.name) as file:
+            return file.read()[-2000:]
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait()
+        self.log.close()
+
+    def windows(self):
+        """The windows sway shows: each one's sway id, title, app_id, whether it has the keyboard, and
+        its content's rectangle in the layout (logical pixels)."""
+        tree = json.loads(subprocess.run(["swaymsg", "-t", "get_tree"], env=self.env, capture_output=True,
+                                         text=True, timeout=30, check=True).stdout)
+        found = []
+
+        def walk(node):
+            if node.get("app_id") is not None:
+                rect, inner = node["rect"], node["window_rect"]
+                found.append({"id": node["id"], "title": node.get("name"), "app_id": node["app_id"], "focused": node["focused"],
+                              "x": rect["x"] + inner["x"], "y": rect["y"] + inner["y"],
+                              "width": inner["width"], "height": inner["height"]})
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+
+        walk(tree)
+        return found
+
+    def window(self, title, timeout=15):
+        def find():
+            return next((w for w in self.windows() if w["title"] == title), None)
+        return wait_until(find, timeout=timeout, what=lambda: f"a window \"{title}\" (there are {self.windows()})")
+
+    def screenshot(self, path, scale=None):
+        """The whole output, at its buffer's pixels (or at `scale` of them)."""
+        command = ["grim"] + (["-s", str(scale)] if scale is not None else []) + [path]
+        subprocess.run(command, env=self.env, check=True, timeout=30, capture_output=True)
+        return path
+
+
+class Input:
+    """The tests' virtual keyboard and pointer on a compositor's seat, for the test's duration."""
+
+    def __init__(self, test, compositor):
+        self.compositor = compositor
+        self.process = subprocess.Popen([INPUT_DRIVER], env=compositor.env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
+        test.addCleanup(self.close)
+        if self.process.stdout.readline().strip() != "ready":
+            raise AssertionError("the input driver did not start")
+
+    def send(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+        if self.process.stdout.readline().strip() != "ok":
+            raise AssertionError(f"the input driver failed at \"{command}\"")
+
+    def key(self, code, shift=False):
+        if shift:
+            self.send(f"down {KEY_SHIFT}")
+            self.send(f"mods {SHIFT_MASK}")
+        self.send(f"down {code}")
+        self.send(f"up {code}")
+        if shift:
+            self.send(f"up {KEY_SHIFT}")
+            self.send("mods 0")
+
+    def click(self, x, y):
+        self.send(f"move {x} {y} {self.compositor.width} {self.compositor.height}")
+        self.send("press")
+        self.send("release")
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=10)
+        self.process.stdout.close()
+
+
+class Program:
+    """The program on a compositor, ended by cleanup."""
+
+    def __init__(self, test, compositor, args=(), env=None, binary=ARRAYS):
+        self.process = subprocess.Popen([binary, *args], env=dict(compositor.env, **(env or {})),
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        test.addCleanup(self.end)
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.communicate(timeout=10)
+
+    def finish(self, timeout=15):
+        """Its status and standard error once it has ended by itself."""
+        _, err = self.process.communicate(timeout=timeout)
+        return self.process.returncode, err
