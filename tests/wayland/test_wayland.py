@@ -117,8 +117,7 @@ class TestEnding(WaylandCase):
                 if with_message:
                     self.input.key(KEY_ENTER)
                     self.message()
-                subprocess.run(["swaymsg", '[title="^Form1$"] kill'], env=self.compositor.env, check=True,
-                               capture_output=True, timeout=30)
+                self.compositor.command('[title="^Form1$"] kill')
                 status, err = self.program.finish()
                 self.assertEqual((status, err), (0, ""))
                 self.doCleanups()
@@ -129,6 +128,62 @@ class TestEnding(WaylandCase):
         status, err = self.program.finish()
         self.assertEqual(status, 1)
         self.assertEqual(err, f"arrays: lost the connection to the Wayland compositor \"{self.compositor.socket}\"\n")
+
+
+def doubled_pixels(path, x, y, width, height):
+    """How many pixels of a part of a picture differ from that part made of its own pixels at
+    every second row and column, each doubled: none where the picture was drawn at half its
+    size and enlarged, many where it was drawn at its full size."""
+    folder = os.path.dirname(path)
+    part, doubled = os.path.join(folder, "part.png"), os.path.join(folder, "doubled.png")
+    subprocess.run(["convert", path, "-crop", f"{width}x{height}+{x}+{y}", "+repage", part], check=True, timeout=30)
+    subprocess.run(["convert", part, "-sample", "50%", "-sample", "200%", doubled], check=True, timeout=30)
+    result = subprocess.run(["compare", "-metric", "AE", part, doubled, "null:"], capture_output=True, text=True,
+                            timeout=30)
+    return int(float(result.stderr.split()[0]))
+
+
+class TestScale(WaylandCase):
+    """At output scale 2 the window is the form's size in logical pixels, drawn at twice as many
+    pixels, not enlarged: its buttons' captions have detail no doubled picture has."""
+
+    # Button1 and Button2 with their captions, in logical pixels of the window.
+    BUTTONS = (26, 13, 130, 20)
+
+    def doubled_in_buttons(self, shot, main):
+        x, y, width, height = self.BUTTONS
+        return doubled_pixels(shot, (main["x"] + x) * 2, (main["y"] + y) * 2, width * 2, height * 2)
+
+    def sharp_enough(self, differing):
+        # Drawn at scale 2, the captions and borders differ from their doubled copy in about a
+        # tenth of the pixels; enlarged by the compositor, in none.
+        _, _, width, height = self.BUTTONS
+        return differing > width * height * 4 // 50
+
+    def test_at_scale_2_the_window_is_the_forms_logical_size_and_sharp(self):
+        self.compositor = Compositor(self, width=2048, height=1536, scale=2)
+        self.program = Program(self, self.compositor)
+        main = self.compositor.window("Form1")
+        self.assertEqual((main["width"], main["height"]), FORM_SIZE)
+        shot = self.compositor.screenshot(os.path.join(self.compositor.folder, "scale2.png"))
+        differing = self.doubled_in_buttons(shot, main)
+        self.assertTrue(self.sharp_enough(differing), f"pixel-doubled: {differing} pixels differ")
+
+    def test_a_change_of_scale_redraws_the_window_at_the_new_one(self):
+        self.compositor = Compositor(self, width=2048, height=1536, scale=1)
+        self.program = Program(self, self.compositor)
+        self.compositor.window("Form1")
+        self.compositor.command("output", "HEADLESS-1", "scale", "2")
+        self.compositor.command('[title="^Form1$"]', "move", "position", "100", "100")
+        # Once sway has moved it onto the output, now 1024 by 768 logical pixels.
+        main = wait_until(lambda: next((w for w in self.compositor.windows()
+                                        if w["title"] == "Form1" and w["x"] < 200 and w["y"] < 200), None),
+                          what=lambda: f"Form1 moved near (100, 100): {self.compositor.windows()}")
+        self.assertEqual((main["width"], main["height"]), FORM_SIZE)
+        shot = os.path.join(self.compositor.folder, "rescaled.png")
+        # The new picture comes once the program has heard of the new scale.
+        wait_until(lambda: self.sharp_enough(self.doubled_in_buttons(self.compositor.screenshot(shot), main)),
+                   what=lambda: f"a sharp picture at scale 2 ({self.doubled_in_buttons(shot, main)} pixels differ)")
 
 
 def run_alone(env, timeout=30):

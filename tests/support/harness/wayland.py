@@ -31,6 +31,7 @@ class Compositor:
     """A compositor of its own for a test (sway, unless `weston` is given), stopped by cleanup."""
 
     def __init__(self, test, width=1024, height=768, scale=1, weston_shell=None):
+        """`width` by `height` is the output's mode, in its pixels; `scale` its scale."""
         self.folder = tempfile.mkdtemp(prefix="arrays-wayland-")
         test.addCleanup(shutil.rmtree, self.folder, True)
         os.chmod(self.folder, 0o755)
@@ -38,7 +39,8 @@ class Compositor:
         os.mkdir(self.runtime, 0o700)
         nobody = pwd.getpwnam("nobody")
         os.chown(self.runtime, nobody.pw_uid, nobody.pw_gid)
-        self.width, self.height = width, height
+        # The layout's size, in logical pixels: where the pointer is placed.
+        self.width, self.height = width // scale, height // scale
         env = dict(base_environment(), XDG_RUNTIME_DIR=self.runtime, HOME=self.folder)
         if weston_shell is None:
             config = os.path.join(self.folder, "sway.config")
@@ -104,6 +106,9 @@ class Compositor:
 
         walk(tree)
         return found
+
+    def command(self, *words):
+        subprocess.run(["swaymsg", *words], env=self.env, check=True, capture_output=True, timeout=30)
 
     def window(self, title, timeout=15):
         def find():
