@@ -34,7 +34,7 @@ tests_packages=(
   locales desktop-file-utils
   xvfb xdotool xclip x11-utils twm xfonts-base imagemagick tmux valgrind strace g++-multilib
   dbus at-spi2-core python3-pyatspi orca speech-dispatcher
-  sway grim weston  # the Wayland tests' compositors and screenshots
+  sway grim weston wl-clipboard  # the Wayland tests' compositors, screenshots and clipboard
 )
 # The locales the keyboard tests run the program in, besides C and C.UTF-8 (always there).
 tests_locales=(en_US.UTF-8 de_DE.UTF-8 ru_RU.UTF-8 ja_JP.UTF-8 de_DE.ISO-8859-1)

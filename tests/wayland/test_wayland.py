@@ -10,8 +10,9 @@ import unittest
 from harness.programs import ARRAYS
 from harness.x11 import XServer
 from harness.waiting import wait_until
-from harness.wayland import (KEY_ENTER, KEY_ESCAPE, KEY_SPACE, KEY_TAB, Compositor, Input, Program,
-                             base_environment)
+from harness.texts import ONE_D, TWO_D
+from harness.wayland import (KEY_C, KEY_ENTER, KEY_ESCAPE, KEY_INSERT, KEY_SPACE, KEY_TAB, Compositor, Input,
+                             Program, base_environment)
 
 # Form1 at the compositor's 96 logical pixels per inch: 435 by 300 at its own 120.
 FORM_SIZE = (348, 240)
@@ -107,6 +108,24 @@ class TestWindow(WaylandCase):
         self.assertEqual(self.message_id(), shown)
         self.dismiss_and_wait_next(KEY_ENTER, shown)
         self.message_id()  # the second of Button1's three
+
+
+    def test_ctrl_c_and_ctrl_insert_copy_the_message_and_leave_it_open(self):
+        self.start()
+        self.input.key(KEY_TAB)
+        self.input.key(KEY_ENTER)
+        shown = self.message_id()
+        self.input.key(KEY_C, control=True)
+        wait_until(lambda: self.compositor.clipboard() == TWO_D,
+                   what=lambda: f"Button2's text in the clipboard (it holds {self.compositor.clipboard()!r})")
+        self.dismiss_and_wait_next(KEY_ENTER, shown)
+        self.input.key(KEY_TAB, shift=True)
+        self.input.key(KEY_ENTER)
+        shown = self.message_id()
+        self.input.key(KEY_INSERT, control=True)
+        wait_until(lambda: self.compositor.clipboard() == ONE_D,
+                   what=lambda: f"Button1's text in the clipboard (it holds {self.compositor.clipboard()!r})")
+        self.assertEqual(self.message_id(), shown, "copying dismisses nothing")
 
 
 class TestEnding(WaylandCase):

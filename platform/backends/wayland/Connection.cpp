@@ -3,6 +3,7 @@
 #include <libdecor.h>
 #include <linux/input-event-codes.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -40,8 +41,8 @@ const wl_keyboard_listener kKeyboardListener = {
     },
     [](void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_array* keys) { Of(data).KeyboardEnter(keys); },
     [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
-    [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
-      Of(data).Key(key, state);
+    [](void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32_t key, std::uint32_t state) {
+      Of(data).Key(serial, key, state);
     },
     [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
        std::uint32_t group) { Of(data).Modifiers(depressed, latched, locked, group); },
@@ -81,6 +82,40 @@ wl_output_listener OutputListener() {
   return listener;
 }
 const wl_output_listener kOutputListener = OutputListener();
+
+// Offers from other clients (what they copied, what they drag) are not read: each is let go.
+wl_data_device_listener DataDeviceListener() {
+  wl_data_device_listener listener{};
+  listener.data_offer = [](void*, wl_data_device*, wl_data_offer*) {};
+  listener.enter = [](void*, wl_data_device*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t,
+                      wl_data_offer* offer) {
+    if (offer != nullptr) wl_data_offer_destroy(offer);
+  };
+  listener.leave = [](void*, wl_data_device*) {};
+  listener.motion = [](void*, wl_data_device*, std::uint32_t, wl_fixed_t, wl_fixed_t) {};
+  listener.drop = [](void*, wl_data_device*) {};
+  listener.selection = [](void*, wl_data_device*, wl_data_offer* offer) {
+    if (offer != nullptr) wl_data_offer_destroy(offer);
+  };
+  return listener;
+}
+const wl_data_device_listener kDataDeviceListener = DataDeviceListener();
+
+wl_data_source_listener DataSourceListener() {
+  wl_data_source_listener listener{};
+  listener.target = [](void*, wl_data_source*, const char*) {};
+  listener.send = [](void* data, wl_data_source* source, const char*, int fd) { Of(data).SendSelection(source, fd); };
+  listener.cancelled = [](void* data, wl_data_source* source) { Of(data).SelectionCancelled(source); };
+  listener.dnd_drop_performed = [](void*, wl_data_source*) {};
+  listener.dnd_finished = [](void*, wl_data_source*) {};
+  listener.action = [](void*, wl_data_source*, std::uint32_t) {};
+  return listener;
+}
+const wl_data_source_listener kDataSourceListener = DataSourceListener();
+
+// The types a copied text is offered as: those programs on Wayland ask for, and those
+// XWayland's programs ask for through it.
+constexpr const char* kTextTypes[] = {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT", "STRING"};
 
 // libdecor's own faults (a compositor it cannot work with) are as fatal as a lost connection.
 char decoration_fault_prefix[256];
@@ -122,6 +157,10 @@ std::unique_ptr<Connection> Connection::Open(const std::string& title, std::stri
           " for windows";
     return nullptr;
   }
+  if (connection->data_manager_ != nullptr && connection->seat_ != nullptr) {
+    connection->data_device_ = wl_data_device_manager_get_data_device(connection->data_manager_, connection->seat_);
+    wl_data_device_add_listener(connection->data_device_, &kDataDeviceListener, connection.get());
+  }
   connection->xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   connection->repeat_timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
   connection->decorations_ = libdecor_new(connection->display_, &decoration_interface);
@@ -151,6 +190,9 @@ void Connection::Global(wl_registry* registry, std::uint32_t name, const char* i
     compositor_ = static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, 4));
   } else if (which == wl_shm_interface.name) {
     shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+  } else if (which == wl_data_device_manager_interface.name && version >= 3) {
+    data_manager_ =
+        static_cast<wl_data_device_manager*>(wl_registry_bind(registry, name, &wl_data_device_manager_interface, 3));
   } else if (which == xdg_wm_base_interface.name) {
     has_shell_ = true;  // libdecor binds it itself
   } else if (which == wl_seat_interface.name && seat_ == nullptr && version >= 4) {
@@ -234,7 +276,49 @@ KeyEvent Connection::MakeEvent(xkb_keysym_t symbol, bool pressed, bool repeated)
                   active(XKB_MOD_NAME_SHIFT)};
 }
 
-void Connection::Key(std::uint32_t key, std::uint32_t state) {
+bool Connection::Copy(const std::string& text) {
+  if (data_device_ == nullptr) return false;
+  wl_data_source* const source = wl_data_device_manager_create_data_source(data_manager_);
+  wl_data_source_add_listener(source, &kDataSourceListener, this);
+  for (const char* type : kTextTypes) wl_data_source_offer(source, type);
+  // The compositor cancels the source the program offered before: that one goes then.
+  wl_data_device_set_selection(data_device_, source, input_serial_);
+  selection_ = source;
+  selection_text_ = text;
+  return true;
+}
+
+void Connection::SendSelection(wl_data_source* source, int fd) {
+  // A reader that closes its end early must not end the program by SIGPIPE: the signal is held
+  // while writing, and one raised meanwhile is taken back before it is let through again.
+  sigset_t pipe_signal, before;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+  const std::string& text = source == selection_ ? selection_text_ : std::string();
+  for (std::size_t written = 0; written < text.size();) {
+    const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    written += static_cast<std::size_t>(count);
+  }
+  const timespec no_wait{};
+  while (sigtimedwait(&pipe_signal, nullptr, &no_wait) == SIGPIPE) {
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::close(fd);
+}
+
+void Connection::SelectionCancelled(wl_data_source* source) {
+  if (source == selection_) {
+    selection_ = nullptr;
+    selection_text_.clear();
+  }
+  wl_data_source_destroy(source);
+}
+
+void Connection::Key(std::uint32_t serial, std::uint32_t key, std::uint32_t state) {
+  input_serial_ = serial;
   if (state_ == nullptr) return;
   const bool pressed = state == WL_KEYBOARD_KEY_STATE_PRESSED;
   std::erase(keys_down_, key);

@@ -57,6 +57,10 @@ class Connection {
   // Runs `task` from the loop, after the events being dispatched: a button's command, which may
   // run a message of its own, runs outside any listener.
   void Later(std::function<void()> task) { tasks_.push_back(std::move(task)); }
+  // Makes `text` the selection that Ctrl+V pastes elsewhere (the clipboard), as of the key event
+  // last received; it stays there until another client takes the selection. False when the
+  // compositor offers no clipboard.
+  bool Copy(const std::string& text);
   // The logical size of the largest output, or 0 by 0 when none told its size.
   void OutputSize(int& width, int& height) const;
   // The keys down now, as symbols: those pressed since the program had the keyboard, and those
@@ -72,7 +76,7 @@ class Connection {
   void SeatCapabilities(std::uint32_t capabilities);
   void Keymap(std::uint32_t format, int fd, std::uint32_t size);
   void KeyboardEnter(wl_array* keys);
-  void Key(std::uint32_t key, std::uint32_t state);
+  void Key(std::uint32_t serial, std::uint32_t key, std::uint32_t state);
   void Modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group);
   void RepeatInfo(std::int32_t rate, std::int32_t delay);
   void PointerEnter(wl_surface* surface, double x, double y);
@@ -82,6 +86,8 @@ class Connection {
   void OutputScale(wl_output* output, std::int32_t scale);
   void OutputMode(wl_output* output, std::uint32_t flags, std::int32_t width, std::int32_t height);
   void OutputDone(wl_output* output);
+  void SendSelection(wl_data_source* source, int fd);
+  void SelectionCancelled(wl_data_source* source);
 
  private:
   Connection() = default;
@@ -98,6 +104,11 @@ class Connection {
   wl_seat* seat_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;
   wl_pointer* pointer_ = nullptr;
+  wl_data_device_manager* data_manager_ = nullptr;
+  wl_data_device* data_device_ = nullptr;
+  wl_data_source* selection_ = nullptr;  // what the program offers as the selection, if anything
+  std::string selection_text_;
+  std::uint32_t input_serial_ = 0;  // the last key event's, which a selection is set with
   bool has_shell_ = false;
   libdecor* decorations_ = nullptr;
   struct Output {

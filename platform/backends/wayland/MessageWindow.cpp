@@ -101,6 +101,10 @@ void MessageWindow::Key(const KeyEvent& key) {
     std::erase(held_keys_, key.symbol);  // a release ends a key's hold: repeats are presses only
     return;
   }
+  if (key.control && (key.symbol == XKB_KEY_c || key.symbol == XKB_KEY_C || key.symbol == XKB_KEY_Insert)) {
+    connection().Copy(text_);  // the text as it is, for pasting elsewhere
+    return;
+  }
   if (!IsDismissKey(key.symbol) || key.control) return;
   if (std::find(held_keys_.begin(), held_keys_.end(), key.symbol) == held_keys_.end()) dismissed_ = true;
 }

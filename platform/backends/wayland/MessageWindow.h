@@ -13,7 +13,8 @@ namespace platform::wayland {
 
 // A modal message: the text word-wrapped by the shared rule, one OK button, a stop mark for an
 // error; a toplevel whose parent is the main window. It takes every key while it is open.
-// Enter, Space and Escape dismiss it, as does OK or the close request; a key that was already
+// Enter, Space and Escape dismiss it, as does OK or the close request; Ctrl+C and Ctrl+Insert
+// copy its text; a key that was already
 // down when it opened dismisses it only after it was released and pressed again, so that a held
 // key cannot run through a series of messages.
 class MessageWindow final : public Toplevel {

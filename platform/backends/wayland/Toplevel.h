@@ -53,6 +53,7 @@ class Toplevel {
   void Configure(libdecor_configuration* configuration);
 
  protected:
+  Connection& connection() const { return connection_; }
   // Draws the whole window, in logical pixels (the scale is set on `cairo` already).
   virtual void Paint(cairo_t* cairo) = 0;
 

@@ -16,8 +16,9 @@ from .waiting import wait_until
 
 INPUT_DRIVER = os.environ.get("WL_INPUT_DRIVER", os.path.join(BUILD_DIR, "bin", "wl_input_driver"))
 # evdev key codes, as the virtual keyboard sends them.
-KEY_ESCAPE, KEY_TAB, KEY_ENTER, KEY_SPACE, KEY_SHIFT = 1, 15, 28, 57, 42
-SHIFT_MASK = 1
+KEY_ESCAPE, KEY_TAB, KEY_ENTER, KEY_SPACE, KEY_SHIFT, KEY_CONTROL, KEY_C, KEY_INSERT = 1, 15, 28, 57, 42, 29, 46, 110
+# The modifiers' bits in the "us" keymap.
+SHIFT_MASK, CONTROL_MASK = 1, 4
 
 # What the program and the tools must not inherit from the session the tests run in.
 _OUTSIDE = ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR", "SWAYSOCK", "ARRAYS_BACKEND")
@@ -115,6 +116,11 @@ class Compositor:
             return next((w for w in self.windows() if w["title"] == title), None)
         return wait_until(find, timeout=timeout, what=lambda: f"a window \"{title}\" (there are {self.windows()})")
 
+    def clipboard(self):
+        """What the clipboard holds now, as text (wl-paste, through the compositor's data control)."""
+        result = subprocess.run(["wl-paste", "--no-newline"], env=self.env, capture_output=True, timeout=30)
+        return result.stdout.decode() if result.returncode == 0 else None
+
     def screenshot(self, path, scale=None):
         """The whole output, at its buffer's pixels (or at `scale` of them)."""
         command = ["grim"] + (["-s", str(scale)] if scale is not None else []) + [path]
@@ -139,14 +145,17 @@ class Input:
         if self.process.stdout.readline().strip() != "ok":
             raise AssertionError(f"the input driver failed at \"{command}\"")
 
-    def key(self, code, shift=False):
-        if shift:
-            self.send(f"down {KEY_SHIFT}")
-            self.send(f"mods {SHIFT_MASK}")
+    def key(self, code, shift=False, control=False):
+        held = [(KEY_SHIFT, SHIFT_MASK)] * shift + [(KEY_CONTROL, CONTROL_MASK)] * control
+        for modifier, _ in held:
+            self.send(f"down {modifier}")
+        if held:
+            self.send(f"mods {sum(mask for _, mask in held)}")
         self.send(f"down {code}")
         self.send(f"up {code}")
-        if shift:
-            self.send(f"up {KEY_SHIFT}")
+        for modifier, _ in held:
+            self.send(f"up {modifier}")
+        if held:
             self.send("mods 0")
 
     def click(self, x, y):
