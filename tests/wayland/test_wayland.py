@@ -7,7 +7,7 @@ import tempfile
 import time
 import unittest
 
-from harness.programs import ARRAYS
+from harness.programs import ARRAYS, SOURCE_DIR
 from harness.x11 import XServer
 from harness.waiting import wait_until
 from harness.texts import ONE_D, TWO_D
@@ -52,10 +52,12 @@ class WaylandCase(unittest.TestCase):
 
 
 class TestWindow(WaylandCase):
-    def test_the_main_window_is_the_forms_size_titled_with_its_app_id(self):
+    def test_the_main_window_is_the_forms_size_with_the_desktop_entrys_app_id(self):
         main = self.start()
         self.assertEqual((main["width"], main["height"]), FORM_SIZE)
-        self.assertEqual(main["app_id"], "arrays")
+        # The desktop entry's id, by which the compositor finds the program's name and icon.
+        self.assertEqual(main["app_id"], "io.github.arrays")
+        self.assertTrue(os.path.exists(os.path.join(SOURCE_DIR, "packaging", "linux", main["app_id"] + ".desktop.in")))
         shot = self.compositor.screenshot(os.path.join(self.compositor.folder, "window.png"))
         # The buttons are drawn at their places: darker border pixels among the grey.
         row = pixels(shot, main["x"] + 26, main["y"] + BUTTON1[1], 60, 1)

@@ -11,9 +11,9 @@
 namespace platform::wayland {
 namespace {
 
-// What the compositor matches a window with its desktop entry by (arrays.desktop), for its
-// icon and name.
-constexpr char kAppId[] = "arrays";
+// What the compositor matches a window with its desktop entry by, for its icon and name: the
+// entry's id (io.github.arrays.desktop).
+constexpr char kAppId[] = "io.github.arrays";
 
 }  // namespace
 
