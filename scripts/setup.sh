@@ -36,7 +36,7 @@ tests_packages=(
   lintian appstream git  # the package's checks: lintian, the metainfo's validator, the builds from clones
   xvfb xdotool xclip x11-utils twm xfonts-base imagemagick tmux valgrind strace g++-multilib
   dbus at-spi2-core python3-pyatspi orca speech-dispatcher
-  sway grim weston wl-clipboard  # the Wayland tests' compositors, screenshots and clipboard
+  sway grim weston wl-clipboard xwayland  # the Wayland tests' compositors, screenshots and clipboard
 )
 # The locales the keyboard tests run the program in, besides C and C.UTF-8 (always there).
 tests_locales=(en_US.UTF-8 de_DE.UTF-8 ru_RU.UTF-8 ja_JP.UTF-8 de_DE.ISO-8859-1)

@@ -10,6 +10,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import time
 
 from .programs import ARRAYS, BUILD_DIR
 from .waiting import wait_until
@@ -31,8 +32,9 @@ def base_environment():
 class Compositor:
     """A compositor of its own for a test (sway, unless `weston` is given), stopped by cleanup."""
 
-    def __init__(self, test, width=1024, height=768, scale=1, weston_shell=None):
-        """`width` by `height` is the output's mode, in its pixels; `scale` its scale."""
+    def __init__(self, test, width=1024, height=768, scale=1, weston_shell=None, xwayland="disable"):
+        """`width` by `height` is the output's mode, in its pixels; `scale` its scale; `xwayland`
+        sway's setting for XWayland ("enable" starts it at its first client, "force" at once)."""
         self.folder = tempfile.mkdtemp(prefix="arrays-wayland-")
         test.addCleanup(shutil.rmtree, self.folder, True)
         os.chmod(self.folder, 0o755)
@@ -47,7 +49,9 @@ class Compositor:
             config = os.path.join(self.folder, "sway.config")
             with open(config, "w") as file:
                 file.write(f"output HEADLESS-1 mode {width}x{height} scale {scale}\n"
-                           "xwayland disable\n")
+                           f"xwayland {xwayland}\n"
+                           # The X display XWayland serves, told in the runtime folder.
+                           "exec sh -c 'echo \"$DISPLAY\" > \"$XDG_RUNTIME_DIR/x-display\"'\n")
             os.chmod(config, 0o644)
             env.update(WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
             command = ["sway", "--config", config]
@@ -97,7 +101,7 @@ class Compositor:
         found = []
 
         def walk(node):
-            if node.get("app_id") is not None:
+            if node.get("app_id") is not None or node.get("window_properties") is not None:  # or XWayland's
                 rect, inner = node["rect"], node["window_rect"]
                 found.append({"id": node["id"], "title": node.get("name"), "app_id": node["app_id"], "focused": node["focused"],
                               "x": rect["x"] + inner["x"], "y": rect["y"] + inner["y"],
@@ -108,13 +112,33 @@ class Compositor:
         walk(tree)
         return found
 
+    def x_display(self):
+        """The X display sway's XWayland serves (sway's children are told it as DISPLAY)."""
+        told = os.path.join(self.runtime, "x-display")
+
+        def read():
+            if not os.path.exists(told):
+                return None
+            with open(told) as file:
+                return file.read().strip() or None
+        return wait_until(read, timeout=30, what="the X display of XWayland")
+
     def command(self, *words):
         subprocess.run(["swaymsg", *words], env=self.env, check=True, capture_output=True, timeout=30)
 
-    def window(self, title, timeout=15):
-        def find():
-            return next((w for w in self.windows() if w["title"] == title), None)
-        return wait_until(find, timeout=timeout, what=lambda: f"a window \"{title}\" (there are {self.windows()})")
+    def window(self, title, timeout=15, settle=0.25):
+        """The window titled `title`, once sway shows it and has left it where it is for `settle`
+        seconds: sway places a new window, and a loaded client acknowledges the place late."""
+        seen = {"window": None, "since": 0.0}
+
+        def settled():
+            window = next((w for w in self.windows() if w["title"] == title), None)
+            now = time.monotonic()
+            if window != seen["window"]:
+                seen.update(window=window, since=now)
+                return None
+            return window if window is not None and now - seen["since"] >= settle else None
+        return wait_until(settled, timeout=timeout, what=lambda: f"a window \"{title}\" (there are {self.windows()})")
 
     def clipboard(self):
         """What the clipboard holds now, as text (wl-paste, through the compositor's data control)."""
