@@ -7,7 +7,7 @@ import tempfile
 import time
 import unittest
 
-from harness.programs import ARRAYS, SOURCE_DIR
+from harness.programs import ARRAYS, FAULT_APP, SOURCE_DIR
 from harness.x11 import XServer
 from harness.waiting import wait_until
 from harness.texts import ONE_D, TWO_D
@@ -128,6 +128,22 @@ class TestWindow(WaylandCase):
         wait_until(lambda: self.compositor.clipboard() == ONE_D,
                    what=lambda: f"Button1's text in the clipboard (it holds {self.compositor.clipboard()!r})")
         self.assertEqual(self.message_id(), shown, "copying dismisses nothing")
+
+
+    def test_an_error_shows_the_stop_mark_beside_its_text(self):
+        self.compositor = Compositor(self)
+        self.input = Input(self, self.compositor)
+        self.program = Program(self, self.compositor, binary=FAULT_APP)
+        faults = self.compositor.window("Faults")
+        self.input.click(faults["x"] + 40, faults["y"] + 20)  # "Exception", 80 by 40 at the corner
+        error = self.compositor.window("fault_app")
+        shot = self.compositor.screenshot(os.path.join(self.compositor.folder, "error.png"))
+        mark = pixels(shot, error["x"] + 12, error["y"] + 12, 32, 32)  # the mark: 32 by 32 inside the margin
+        red = sum(1 for i in range(0, len(mark), 3) if mark[i] > 0xe0 and mark[i + 1] < 0x40 and mark[i + 2] < 0x40)
+        self.assertGreater(red, 32 * 32 // 2, "the red disc")
+        self.input.key(KEY_ENTER)
+        wait_until(lambda: not any(w["title"] == "fault_app" for w in self.compositor.windows()),
+                   what="the error to go")
 
 
 class TestEnding(WaylandCase):

@@ -11,8 +11,6 @@ namespace platform::wayland {
 namespace {
 
 constexpr xkb_keysym_t kDismissKeys[] = {XKB_KEY_Return, XKB_KEY_KP_Enter, XKB_KEY_space, XKB_KEY_Escape};
-// The family messages are written in, whatever the form's.
-constexpr char kTextFamily[] = "Sans";
 
 bool IsDismissKey(xkb_keysym_t key) {
   return std::find(std::begin(kDismissKeys), std::end(kDismissKeys), key) != std::end(kDismissKeys);
@@ -31,10 +29,9 @@ int LineWidth(int beside_text, int text_pixels, int screen_w) {
 
 // The message's measures, as the X11 backend's message takes them at 96 pixels per inch.
 struct MessageWindow::Layout {
-  int text_pixels, margin, mark, mark_gap, button_w, button_h, line_w, width, height, text_h;
+  int margin, mark, mark_gap, button_w, button_h, line_w, width, height, text_h;
 
-  Layout(const std::string& text, bool error, const TextFont& font, int screen_w, int screen_h)
-      : text_pixels(font.pixels()) {
+  Layout(const std::string& text, bool error, const TextFont& font, int screen_w, int screen_h) {
     margin = Px(12);
     button_w = Px(88);
     button_h = Px(28);
@@ -55,15 +52,14 @@ struct MessageWindow::Layout {
 };
 
 MessageWindow::MessageWindow(Connection& connection, const Identity& identity, const std::string& text, bool error,
-                             const Toplevel* parent, int text_pixels, int screen_w, int screen_h)
-    : MessageWindow(connection, identity, text, error, parent,
-                    Layout(text, error, TextFont(kTextFamily, text_pixels), screen_w, screen_h)) {}
+                             const Toplevel* parent, const TextFont& font, int screen_w, int screen_h)
+    : MessageWindow(connection, identity, text, error, parent, font, Layout(text, error, font, screen_w, screen_h)) {}
 
 MessageWindow::MessageWindow(Connection& connection, const Identity& identity, const std::string& text, bool error,
-                             const Toplevel* parent, Layout layout)
+                             const Toplevel* parent, const TextFont& font, Layout layout)
     : Toplevel(connection, identity, layout.width, layout.height, parent),
       text_(text),
-      font_(kTextFamily, layout.text_pixels),
+      font_(font),
       error_(error),
       margin_(layout.margin),
       mark_(layout.mark),

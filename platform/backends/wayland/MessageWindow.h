@@ -19,10 +19,10 @@ namespace platform::wayland {
 // key cannot run through a series of messages.
 class MessageWindow final : public Toplevel {
  public:
-  // `text_pixels` the text's height; `screen_w` by `screen_h` the room the output gives (0 when
+  // `font` the text's (it outlives the message); `screen_w` by `screen_h` the room the output gives (0 when
   // unknown).
   MessageWindow(Connection& connection, const Identity& identity, const std::string& text, bool error,
-                const Toplevel* parent, int text_pixels, int screen_w, int screen_h);
+                const Toplevel* parent, const TextFont& font, int screen_w, int screen_h);
 
   bool dismissed() const { return dismissed_; }
   void Dismiss() { dismissed_ = true; }
@@ -41,11 +41,11 @@ class MessageWindow final : public Toplevel {
  private:
   struct Layout;
   MessageWindow(Connection& connection, const Identity& identity, const std::string& text, bool error,
-                const Toplevel* parent, Layout layout);
+                const Toplevel* parent, const TextFont& font, Layout layout);
   bool OnOk(double x, double y) const;
 
   std::string text_;
-  TextFont font_;
+  const TextFont& font_;
   std::vector<std::string_view> lines_;
   bool error_;
   int margin_, mark_, ok_w_, ok_h_;

@@ -15,6 +15,9 @@ namespace {
 // entry's id (io.github.arrays.desktop).
 constexpr char kAppId[] = "io.github.arrays";
 
+// The family messages are written in, whatever the form's.
+constexpr char kMessageFamily[] = "Sans";
+
 }  // namespace
 
 std::unique_ptr<Backend> ConnectWaylandBackend(const ApplicationIdentity& identity, std::string& why) {
@@ -49,6 +52,7 @@ void WaylandBackend::OpenWindow(const WindowLayout& design) {
   // denser outputs.
   const WindowLayout layout = ScaledLayout(design, kDesignPixelsPerInch);
   text_pixels_ = layout.font_pixels;
+  message_font_ = std::make_unique<TextFont>(kMessageFamily, text_pixels_);
   window_ = std::make_unique<MainWindow>(*connection_, Toplevel::Identity{layout.caption, kAppId}, layout);
   window_->Show();
   connection_->RunUntil([this] { return window_->shown() || quit_; });
@@ -67,10 +71,11 @@ void WaylandBackend::Quit() {
 }
 
 void WaylandBackend::RunMessage(MessageKind kind, const std::string& text) {
+  if (!message_font_) message_font_ = std::make_unique<TextFont>(kMessageFamily, text_pixels_);
   int screen_w = 0, screen_h = 0;
   connection_->OutputSize(screen_w, screen_h);
   MessageWindow message(*connection_, Toplevel::Identity{title_, kAppId}, text, kind == MessageKind::kError,
-                        window_.get(), text_pixels_, screen_w, screen_h);
+                        window_.get(), *message_font_, screen_w, screen_h);
   message.HoldKeys(connection_->KeysDown());
   messages_.push_back(&message);
   if (window_) window_->SetEnabled(false);

@@ -11,6 +11,7 @@ namespace platform::wayland {
 class Connection;
 class MainWindow;
 class MessageWindow;
+class TextFont;
 
 // The backend on a Wayland compositor: libwayland-client with the desktop shell (through
 // libdecor, which draws a frame where the compositor draws none), the compositor's keymap
@@ -31,7 +32,10 @@ class WaylandBackend final : public Backend {
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<MainWindow> window_;
   std::vector<MessageWindow*> messages_;  // those open, innermost last
-  int text_pixels_;                       // the messages' text: the form's size
+  // The messages' font: the form's size, opened once, when the window opens or the first
+  // message does.
+  int text_pixels_;
+  std::unique_ptr<TextFont> message_font_;
   bool quit_ = false;
 };
 
