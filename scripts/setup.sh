@@ -35,6 +35,7 @@ tests_packages=(
   locales desktop-file-utils
   lintian appstream git  # the package's checks: lintian, the metainfo's validator, the builds from clones
   xvfb xdotool xclip x11-utils twm xfonts-base imagemagick tmux valgrind strace g++-multilib
+  iproute2  # ss: which sockets of the program lead to the X server
   dbus at-spi2-core python3-pyatspi orca speech-dispatcher
   sway grim weston wl-clipboard xwayland  # the Wayland tests' compositors, screenshots and clipboard
 )
