@@ -7,6 +7,7 @@ import tempfile
 import time
 import unittest
 
+from harness import processes
 from harness.programs import ARRAYS, FAULT_APP, SOURCE_DIR
 from harness.x11 import XServer
 from harness.waiting import wait_until
@@ -249,12 +250,12 @@ class TestChoice(unittest.TestCase):
         server = XServer(dpi=96)
         self.addCleanup(server.stop)
         missing = os.path.join(folder, "wayland-9")
-        program = subprocess.Popen([ARRAYS], env=dict(server.env, WAYLAND_DISPLAY=missing, XDG_RUNTIME_DIR=folder),
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        self.addCleanup(lambda: program.poll() is not None or (program.kill(), program.communicate()))
+        program = processes.start([ARRAYS], env=dict(server.env, WAYLAND_DISPLAY=missing, XDG_RUNTIME_DIR=folder),
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(processes.end, program)
         wait_until(lambda: server.windows("Form1"), what="Form1 on X11")
         program.kill()
-        _, err = program.communicate(timeout=10)
+        err = program.stderr.read()
         self.assertEqual(err, f"arrays: the Wayland compositor \"{missing}\" cannot be reached "
                               "(No such file or directory); trying X11 instead\n")
 

@@ -7,11 +7,11 @@ import json
 import os
 import pwd
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
 
+from . import processes
 from .programs import ARRAYS, BUILD_DIR
 from .waiting import wait_until
 
@@ -59,9 +59,9 @@ class Compositor:
             command = ["weston", "--backend=headless-backend.so", f"--shell={weston_shell}",
                        "--socket=wayland-1", f"--width={width}", f"--height={height}", "--no-config"]
         self.log = open(os.path.join(self.folder, "compositor.log"), "w")
-        self.process = subprocess.Popen(
+        self.process = processes.start(
             ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups", *command],
-            env=env, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+            env=env, stdout=self.log, stderr=subprocess.STDOUT)
         test.addCleanup(self.stop)
         self.socket = os.path.join(self.runtime, "wayland-1")
         wait_until(lambda: os.path.exists(self.socket) or self.process.poll() is not None, timeout=30,
@@ -84,13 +84,7 @@ class Compositor:
             return file.read()[-2000:]
 
     def stop(self):
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGTERM)
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, signal.SIGKILL)
-                self.process.wait()
+        processes.end(self.process)
         self.log.close()
 
     def windows(self):
@@ -157,8 +151,8 @@ class Input:
 
     def __init__(self, test, compositor):
         self.compositor = compositor
-        self.process = subprocess.Popen([INPUT_DRIVER], env=compositor.env, stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, text=True)
+        self.process = processes.start([INPUT_DRIVER], env=compositor.env, stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, text=True)
         test.addCleanup(self.close)
         if self.process.stdout.readline().strip() != "ready":
             raise AssertionError("the input driver did not start")
@@ -188,23 +182,16 @@ class Input:
         self.send("release")
 
     def close(self):
-        self.process.stdin.close()
-        self.process.wait(timeout=10)
-        self.process.stdout.close()
+        processes.end(self.process)
 
 
 class Program:
     """The program on a compositor, ended by cleanup."""
 
     def __init__(self, test, compositor, args=(), env=None, binary=ARRAYS):
-        self.process = subprocess.Popen([binary, *args], env=dict(compositor.env, **(env or {})),
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        test.addCleanup(self.end)
-
-    def end(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.communicate(timeout=10)
+        self.process = processes.start([binary, *args], env=dict(compositor.env, **(env or {})),
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        test.addCleanup(processes.end, self.process)
 
     def finish(self, timeout=15):
         """Its status and standard error once it has ended by itself."""
