@@ -77,12 +77,20 @@ void WaylandBackend::RunMessage(MessageKind kind, const std::string& text) {
   MessageWindow message(*connection_, Toplevel::Identity{title_, kAppId}, text, kind == MessageKind::kError,
                         window_.get(), *message_font_, screen_w, screen_h);
   message.HoldKeys(connection_->KeysDown());
+  // The message is open, and the main window takes no input, until it returns, however it does;
+  // the main window may have closed meanwhile (a close request while the message was open).
+  struct Open {
+    WaylandBackend& backend;
+    ~Open() {
+      backend.messages_.pop_back();
+      if (backend.window_ && backend.messages_.empty()) backend.window_->SetEnabled(true);
+    }
+  };
   messages_.push_back(&message);
+  const Open open{*this};
   if (window_) window_->SetEnabled(false);
   message.Show();
   connection_->RunUntil([&message] { return message.dismissed(); });
-  messages_.pop_back();
-  if (window_ && messages_.empty()) window_->SetEnabled(true);
 }
 
 }  // namespace platform::wayland
