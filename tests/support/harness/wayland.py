@@ -59,8 +59,11 @@ class Compositor:
             command = ["weston", "--backend=headless-backend.so", f"--shell={weston_shell}",
                        "--socket=wayland-1", f"--width={width}", f"--height={height}", "--no-config"]
         self.log = open(os.path.join(self.folder, "compositor.log"), "w")
+        # The change of user clears the signal the harness's processes get when it ends: setpriv
+        # sets it again as the compositor's, so that a harness killed at a timeout leaves none.
         self.process = processes.start(
-            ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups", *command],
+            ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups", "--pdeathsig=KILL",
+             *command],
             env=env, stdout=self.log, stderr=subprocess.STDOUT)
         test.addCleanup(self.stop)
         self.socket = os.path.join(self.runtime, "wayland-1")
