@@ -1,6 +1,6 @@
-"""A Wayland session for the tests: sway, headless, as the unprivileged user `nobody` (sway
-refuses to run as root) with a runtime folder of its own; the program under test runs as the
-test's own user and reaches it through the socket's full path. Input comes from the tests' own
+"""A Wayland session for the tests: sway, headless, with a runtime folder of its own, as the
+unprivileged user `nobody` where the tests run as root (sway refuses to run as root); the
+program under test runs as the test's own user and reaches it through the socket's full path. Input comes from the tests' own
 virtual keyboard and pointer (wl_input_driver), pictures from grim. weston serves where a
 compositor without a desktop shell is wanted."""
 import json
@@ -40,8 +40,16 @@ class Compositor:
         os.chmod(self.folder, 0o755)
         self.runtime = os.path.join(self.folder, "runtime")
         os.mkdir(self.runtime, 0o700)
-        nobody = pwd.getpwnam("nobody")
-        os.chown(self.runtime, nobody.pw_uid, nobody.pw_gid)
+        # sway refuses to run as root: as root, the compositor runs as nobody, in a runtime folder
+        # of nobody's; otherwise as the test's own user. The change of user clears the signal the
+        # harness's processes get when it ends: setpriv sets it again as the compositor's, so that
+        # a harness killed at a timeout leaves none.
+        as_user = []
+        if os.geteuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            os.chown(self.runtime, nobody.pw_uid, nobody.pw_gid)
+            as_user = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups",
+                       "--pdeathsig=KILL"]
         # The layout's size, in logical pixels: where the pointer is placed.
         self.width, self.height = width // scale, height // scale
         env = dict(base_environment(), XDG_RUNTIME_DIR=self.runtime, HOME=self.folder)
@@ -59,11 +67,8 @@ class Compositor:
             command = ["weston", "--backend=headless-backend.so", f"--shell={weston_shell}",
                        "--socket=wayland-1", f"--width={width}", f"--height={height}", "--no-config"]
         self.log = open(os.path.join(self.folder, "compositor.log"), "w")
-        # The change of user clears the signal the harness's processes get when it ends: setpriv
-        # sets it again as the compositor's, so that a harness killed at a timeout leaves none.
         self.process = processes.start(
-            ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups", "--pdeathsig=KILL",
-             *command],
+            [*as_user, *command],
             env=env, stdout=self.log, stderr=subprocess.STDOUT)
         test.addCleanup(self.stop)
         self.socket = os.path.join(self.runtime, "wayland-1")
