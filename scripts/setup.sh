@@ -38,6 +38,8 @@ tests_packages=(
   iproute2  # ss: which sockets of the program lead to the X server
   dbus at-spi2-core python3-pyatspi orca speech-dispatcher
   sway grim weston wl-clipboard xwayland  # the Wayland tests' compositors, screenshots and clipboard
+  python3-dbus  # a client of the accessibility bus in the tests of what peers on it can do
+  clang libclang-rt-dev  # clang with libFuzzer (a recommendation only), for the accessibility watch's fuzz target
 )
 # The locales the keyboard tests run the program in, besides C and C.UTF-8 (always there).
 tests_locales=(en_US.UTF-8 de_DE.UTF-8 ru_RU.UTF-8 ja_JP.UTF-8 de_DE.ISO-8859-1)

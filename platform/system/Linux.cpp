@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <link.h>
+#include <signal.h>
 #include <sys/auxv.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -222,6 +223,11 @@ void AnswerInformationRequest(const std::string& program) {
 
 void OperatingSystem::PrepareProcess() {
   OpenClosedStandardDescriptors();
+  // A write to a pipe whose reader has gone fails with EPIPE instead of ending the program: a
+  // standard error that nobody reads loses its lines and nothing else. Process-wide, from the
+  // start, because the writes are not all the program's own (GLib and the libraries under the
+  // window write there too); the program starts no other program to inherit it.
+  ::signal(SIGPIPE, SIG_IGN);
   std::setlocale(LC_ALL, "");
   AnswerInformationRequest(ProgramFileName());
 }

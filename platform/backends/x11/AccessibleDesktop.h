@@ -33,14 +33,17 @@ struct OpenMessage {
 
 // The two modules and their entry points, found by name.
 //
-// arrays-accessibility-watch.so (no library beyond the toolkit): asks the session bus whether
-// assistive technology is on, and keeps listening; calls `enabled` with the accessibility bus's address
-// once it is on. Returns nullptr with `why` filled in when there is nothing to ask.
+// arrays-accessibility-watch.so (libdbus beside the toolkit): asks the session bus whether
+// assistive technology is on, and keeps listening; calls `enabled` with the accessibility bus's
+// address once it is on and that bus has answered, or `refused` with the reason it stays off for
+// the run. Returns nullptr when there is nothing to ask, with `why` filled in when the session
+// bus's address is refused.
 class AccessibilityWatch {
  public:
   virtual ~AccessibilityWatch() = default;
 };
 using WatchAccessibilityFunction = std::unique_ptr<AccessibilityWatch>(std::function<void(const std::string&)> enabled,
+                                                                       std::function<void(const std::string&)> refused,
                                                                        std::string& why);
 inline constexpr char kWatchAccessibilitySymbol[] = "ArraysWatchAccessibility";
 inline constexpr char kWatchAccessibilityLibrary[] = "arrays-accessibility-watch.so";
