@@ -17,6 +17,8 @@ run_packages=(
   libfltk1.3-dev libx11-dev libx11-xcb-dev libxi-dev libxft-dev libfontconfig-dev libncurses-dev
   fonts-dejavu-core
   libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev libdbus-1-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev libcairo2-dev  # the Wayland backend,
+  libdecor-0-plugin-1-cairo  # and the frame it draws where the compositor draws none
   debhelper fakeroot man-db  # the Debian package is made with dpkg-buildpackage, and its page read with man
 )
 # The cross build also makes its own GoogleTest from Debian's sources, and the host tools it
@@ -35,6 +37,7 @@ tests_packages=(
   xvfb xdotool xclip x11-utils twm xfonts-base imagemagick tmux valgrind strace g++-multilib
   iproute2  # ss: which sockets of the program lead to the X server
   dbus at-spi2-core python3-pyatspi orca speech-dispatcher
+  sway grim weston wl-clipboard xwayland  # the Wayland tests' compositors, screenshots and clipboard
   python3-dbus  # a client of the accessibility bus in the tests of what peers on it can do
   clang libclang-rt-dev  # clang with libFuzzer (a recommendation only), for the accessibility watch's fuzz target
 )
