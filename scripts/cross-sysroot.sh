@@ -23,9 +23,11 @@ esac
 
 root=$PWD/cross/$arch
 stamp=$root/ready
-# The stamp names what was asked for: a changed list below makes the folder anew.
+# The stamp names what was asked for: a changed list below makes the folder anew. libc-bin
+# brings the C.UTF-8 locale in the target's byte order (the build machine's own is little-endian,
+# which the C library of big-endian s390x does not read).
 packages=(
-  libc6-dev libstdc++-12-dev
+  libc6-dev libstdc++-12-dev libc-bin
   libfltk1.3-dev libx11-dev libx11-xcb-dev libxi-dev libxft-dev libfontconfig-dev libncurses-dev
   libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev libdbus-1-dev
   libgtest-dev libxtst-dev libgmp-dev
