@@ -30,12 +30,16 @@ packages=(
   libc6-dev libstdc++-12-dev libc-bin
   libfltk1.3-dev libx11-dev libx11-xcb-dev libxi-dev libxft-dev libfontconfig-dev libncurses-dev
   libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev libdbus-1-dev
-  libgtest-dev libxtst-dev libgmp-dev
+  libgtest-dev libxtst-dev
 )
 wanted="$arch merged-usr ${packages[*]}"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
   exit 0
 fi
+fail() {
+  echo "cross-sysroot: $arch: $1 (into $root)" >&2
+  exit 1
+}
 rm -rf "$root"
 apt_dir=$root/apt
 mkdir -p "$apt_dir"/{lists/partial,archives/partial,sources,preferences.d,conf.d} "$root"/{toolchain,sysroot}
@@ -77,18 +81,20 @@ unpack_all() {
 echo "cross-sysroot: $arch: fetching Debian's package lists into $apt_dir" >&2
 for a in "$arch" amd64; do
   mkdir -p "$apt_dir/lists/$a/partial" "$apt_dir/cache-$a" "$apt_dir/archives-$a/partial"
-  private_apt "$a" "$apt_dir/status" update >/dev/null
+  private_apt "$a" "$apt_dir/status" update >/dev/null || fail "cannot fetch Debian's package lists for $a"
 done
 
 # The target's packages: every dependency, as on a fresh system of that architecture.
 echo "cross-sysroot: $arch: fetching the sysroot's packages" >&2
-private_apt "$arch" "$apt_dir/status" install -y --download-only "${packages[@]}" >/dev/null
+private_apt "$arch" "$apt_dir/status" install -y --download-only "${packages[@]}" >/dev/null ||
+  fail "cannot fetch the sysroot's packages"
 unpack_all "$apt_dir/archives-$arch" "$root/sysroot"
 
 # The cross compiler: what installing it on this machine would add (packages already here are not
 # fetched), worked out against the machine's own installed set but never installed.
 echo "cross-sysroot: $arch: fetching the cross compiler g++-12-$triplet" >&2
-private_apt amd64 /var/lib/dpkg/status install -y --download-only "g++-12-$triplet" >/dev/null
+private_apt amd64 /var/lib/dpkg/status install -y --download-only "g++-12-$triplet" >/dev/null ||
+  fail "cannot fetch the cross compiler g++-12-$triplet"
 # Its own copy of the target's C library and kernel headers is left out: the sysroot holds the
 # same ones where the target's other packages expect them.
 unpack_all "$apt_dir/archives-amd64" "$root/toolchain" '@(libc6|libc6-dev|linux-libc-dev)-*-cross_*'
