@@ -1,255 +1,321 @@
 ; The setup program of arrays for Windows: puts arrays.exe into Program Files\arrays for every
 ; user of the computer, adds the Start-menu shortcut "arrays" and an entry in the list of
-; installed programs, and writes an uninstaller that takes away exactly those things again.
+; installed programs, and installs the uninstaller (uninstall.nsi) that takes away exactly those
+; things again.
 ;
-; The build runs makensis on this file (packaging/windows/CMakeLists.txt) and defines:
-;   VERSION    the program's version, three numbers: 1.0.0
-;   PUBLISHER  who makes it, as the list of installed programs shows it
-;   PROGRAM    the arrays.exe to install
-;   ICON       the program's icon, an .ico file: setup and the uninstaller carry it too
-;   OUTFILE    the setup program to write
+; The build runs makensis on this file (package.cmake) with the definitions common.nsh lists,
+; and these two:
+;   PROGRAM      the arrays.exe to install
+;   UNINSTALLER  the uninstall.exe to install beside it
 ;
-; Silent install and uninstall: setup.exe /S [/D=FOLDER], uninstall.exe /S. Either ends with
-; status 32 (Windows' "the file is in use by another process") and changes nothing while the
-; installed arrays.exe runs.
+; setup.exe [/S] [/D=FOLDER]; setup.exe /? shows the switches. Silently (/S) it ends with status
+; 0 once arrays is installed, 2 where the folder of /D cannot be used or arrays is installed in
+; another folder, 32 while the installed arrays.exe runs, 1603 where a write failed (what setup
+; had written is taken back), 1638 where a newer version is installed; in each case but the
+; first, nothing is changed.
 
-!ifndef VERSION | PUBLISHER | PROGRAM | ICON | OUTFILE
-  !error "define VERSION, PUBLISHER, PROGRAM, ICON and OUTFILE (makensis -DNAME=VALUE)"
+!ifndef PROGRAM | UNINSTALLER
+  !error "define PROGRAM and UNINSTALLER (makensis -DNAME=VALUE)"
 !endif
-
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\arrays"
-!define SHORTCUT "$SMPROGRAMS\arrays.lnk"
-; The outermost folder setup made to hold $INSTDIR, when it made more than $INSTDIR itself
-; (a custom folder whose parents did not exist): the uninstaller removes those folders too.
-!define MADE_FOLDERS_VALUE "FoldersMadeFrom"
-!define STATUS_IN_USE 32
-
-Unicode true
-; A 32-bit setup for a 32-bit program: $PROGRAMFILES is then the 32-bit Program Files folder on
-; 64-bit Windows too, and the registry entry lands in the 32-bit view, where Windows lists it.
-Target x86-unicode
-SetCompressor /SOLID lzma
-; Program Files belongs to the whole computer: writing there is the one reason for the rights.
-RequestExecutionLevel admin
-ManifestDPIAware true
+!include "common.nsh"
 
 Name "arrays"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES\arrays"
 ; An update goes where the earlier version is.
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
-BrandingText "arrays ${VERSION}"
 ShowInstDetails show
-ShowUninstDetails show
-
-VIProductVersion "${VERSION}.0"
-VIFileVersion "${VERSION}.0"
-VIAddVersionKey /LANG=1033 "ProductName" "arrays"
-VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "FileDescription" "arrays ${VERSION} setup"
-VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
-VIAddVersionKey /LANG=1033 "LegalCopyright" "© ${PUBLISHER}"
 VIAddVersionKey /LANG=1033 "OriginalFilename" "arrays-${VERSION}-setup.exe"
 
-!include "MUI2.nsh"
-!include "LogicLib.nsh"
-!include "FileFunc.nsh"
+!include "WordFunc.nsh"
 
-!define MUI_ICON "${ICON}"
-!define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-
 !define MUI_WELCOMEPAGE_TITLE "arrays ${VERSION}"
 !define MUI_WELCOMEPAGE_TEXT "Setup puts arrays into the Program Files folder and adds it to the Start menu and to the list of installed programs, from which it can be removed again. arrays is then there for every user of this computer.$\r$\n$\r$\nIt asks for administrator rights for that reason alone: the Program Files folder belongs to the whole computer.$\r$\n$\r$\nTo run arrays without installing it, use the portable zip, arrays-${VERSION}-win32.zip, instead.$\r$\n$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_WELCOME
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE FolderPageLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TEXT "arrays is installed: start it from the Start menu.$\r$\n$\r$\nClick Finish to close Setup."
 !define MUI_FINISHPAGE_RUN "$INSTDIR\arrays.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Run arrays"
 !insertmacro MUI_PAGE_FINISH
-
-!insertmacro MUI_UNPAGE_CONFIRM
-!insertmacro MUI_UNPAGE_INSTFILES
-
 !insertmacro MUI_LANGUAGE "English"
 
-; Without the rights, writing to Program Files would fail halfway: say why before anything is
-; written. 740 is Windows' "the requested operation requires elevation".
-!macro REQUIRE_ADMINISTRATOR
-  UserInfo::GetAccountType
-  Pop $0
-  ${If} $0 != "admin"
-    MessageBox MB_ICONSTOP|MB_OK "arrays setup needs administrator rights, because it writes to the Program Files folder. Start it again as an administrator, or use the portable zip instead." /SD IDOK
-    SetErrorLevel 740
-    Quit
-  ${EndIf}
-!macroend
+; What this run found before it wrote anything, so that a failure takes back only what it wrote.
+Var ProgramWasThere
+Var UninstallerWasThere
+Var ShortcutWasThere
+Var EntryWasThere
+Var MadeFrom  ; the outermost folder this run made for $INSTDIR, or empty
 
-; A running program's file cannot be written or deleted: replacing or removing it then would
-; fail halfway, with a message about a file that says nothing of the program. While the
-; arrays.exe of $INSTDIR runs, ask for it to be closed (Retry) or leave everything as it is
-; (Cancel; when silent, status 32).
-!macro REQUIRE_PROGRAM_CLOSED
-  !define REQUIRE_PROGRAM_CLOSED_ID ${__LINE__}
-  retry_${REQUIRE_PROGRAM_CLOSED_ID}:
-  ${If} ${FileExists} "$INSTDIR\arrays.exe"
-    ClearErrors
-    ; Opened for writing, as setup and the uninstaller need it, and closed again untouched.
-    FileOpen $0 "$INSTDIR\arrays.exe" a
-    ${If} ${Errors}
-      MessageBox MB_ICONEXCLAMATION|MB_RETRYCANCEL "arrays is running ($INSTDIR\arrays.exe). Close it, then click Retry." /SD IDCANCEL IDRETRY retry_${REQUIRE_PROGRAM_CLOSED_ID}
-      SetErrorLevel ${STATUS_IN_USE}
-      Quit
+; $R9: why the folder $R0 cannot hold the installation, or empty where it can; $R0 is then the
+; folder as Windows names it in full (no "..", no trailing backslash).
+Function CheckFolder
+  StrCpy $R9 ""
+  StrCpy $1 $R0 1 1
+  StrCpy $2 $R0 1 2
+  StrCpy $3 $R0 1
+  ${If} $R0 == ""
+    StrCpy $R9 "no folder is given"
+    Return
+  ${EndIf}
+  ; StrStr-free test for a quote: a folder's name cannot have one.
+  StrLen $4 $R0
+  StrCpy $5 0
+  ${DoWhile} $5 < $4
+    StrCpy $6 $R0 1 $5
+    ${If} $6 == '"'
+      StrCpy $R9 "a folder's name has no quotes: give /D=FOLDER last and without quotes, even where it has spaces"
+      Return
     ${EndIf}
-    FileClose $0
+    IntOp $5 $5 + 1
+  ${Loop}
+  ${If} $1 != ":"
+  ${OrIf} $2 != "\"
+    StrCpy $R9 "it is not a full path that starts with a drive (C:\Tools\arrays)"
+    Return
   ${EndIf}
-  !undef REQUIRE_PROGRAM_CLOSED_ID
-!macroend
-
-Function .onInit
-  !insertmacro REQUIRE_ADMINISTRATOR
-  ; The shortcut is for every user, as the folder is.
-  SetShellVarContext all
-  ; $INSTDIR is the earlier installation's folder here, or the one given with /D.
-  !insertmacro REQUIRE_PROGRAM_CLOSED
+  System::Call 'kernel32::GetDriveTypeW(w "$3:\") i .r4'
+  ${If} $4 <= 1
+    StrCpy $R9 "there is no drive $3:"
+    Return
+  ${EndIf}
+  System::Call 'kernel32::GetFullPathNameW(w R0, i ${NSIS_MAX_STRLEN}, w .r5, p 0) i .r4'
+  ${If} $4 = 0
+    StrCpy $R9 "Windows cannot make a full path of it"
+    Return
+  ${EndIf}
+  ${Do}
+    StrCpy $6 $5 1 -1
+    ${IfThen} $6 != "\" ${|} ${ExitDo} ${|}
+    StrCpy $5 $5 -1
+  ${Loop}
+  StrCpy $R0 $5
+  StrLen $4 $R0
+  ${If} $4 <= 2
+    StrCpy $R9 "it is the root of drive $3:, and arrays needs a folder of its own"
+    Return
+  ${EndIf}
+  ${If} ${FileExists} "$R0"
+  ${AndIfNot} ${FileExists} "$R0\*.*"
+    StrCpy $R9 "it is a file"
+    Return
+  ${EndIf}
 FunctionEnd
 
-; The parents setup made for a custom folder ($R1: the outermost, or empty), each once it is empty.
-!macro REMOVE_MADE_PARENTS
-  StrLen $0 "$R1\"
-  StrCpy $1 "$INSTDIR" $0
-  ${If} $R1 != ""
-  ${AndIf} $1 == "$R1\"
-    StrCpy $2 "$INSTDIR"
-    ${Do}
-      ${GetParent} "$2" $2
-      RMDir "$2"
-    ${LoopUntil} $2 == "$R1"
+; $R9: why arrays cannot be installed into $INSTDIR because of an installation already there, or
+; empty. arrays is installed once per computer: setup updates an installation in its folder, and
+; refuses another folder while the first one holds an installed uninstaller.
+Function CheckInstalled
+  StrCpy $R9 ""
+  ClearErrors
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+  ; An entry whose uninstaller is gone (its folder deleted by hand) is no installation.
+  ${If} $0 == ""
+  ${OrIfNot} ${FileExists} "$0\uninstall.exe"
+    Return
   ${EndIf}
-!macroend
-
-; The copy of the uninstaller that it runs from, in the temp folder, is deleted when Windows
-; next starts. Asking for the file first and its folder after it leaves no empty folder behind
-; (the uninstaller's own request names the folder first, which fails while the copy is still
-; in it).
-!macro DELETE_OWN_COPY
-  StrLen $0 "$TEMP"
-  StrCpy $1 "$EXEDIR" $0
-  ${If} $1 == "$TEMP"
-    Delete /REBOOTOK "$EXEPATH"
-    RMDir /REBOOTOK "$EXEDIR"
+  ${If} $1 != ""
+    ${VersionCompare} "$1" "${VERSION}" $2
+    ${If} $2 = 1
+      StrCpy $R9 "arrays $1, which is newer than this setup's ${VERSION}, is installed in $0. Setup does not replace a newer version: uninstall it first to install ${VERSION}."
+      StrCpy $R7 ${STATUS_NEWER_INSTALLED}
+      Return
+    ${EndIf}
   ${EndIf}
-!macroend
+  ${If} $0 != $INSTDIR
+    StrCpy $R9 "arrays is already installed in $0. It is installed once per computer: setup updates it in that folder. To have it in $INSTDIR, uninstall it first."
+    StrCpy $R7 ${STATUS_BAD_FOLDER}
+  ${EndIf}
+FunctionEnd
 
-; The uninstaller cannot delete its own file while it runs, so it runs from a copy of itself.
-; Started with "_?=FOLDER" (as the list of installed programs and QuietUninstallString start
-; it), it makes that copy itself and waits for it, ending with its status: the list, which
-; waits for the process it started, refreshes once the removal is done, and a silent
-; uninstall's status is the removal's. (Started without, the uninstaller's own mechanism makes
-; the copy and ends at once.)
-Function un.onInit
-  !insertmacro REQUIRE_ADMINISTRATOR
-  SetShellVarContext all
+; $R0: the text after the last " /D=" of the command line, where there is one (NSIS reads /D=
+; only last, unquoted, and quietly uses its default folder for one it cannot use); $R1: "1"
+; where it was given quoted ("/D=..."). The command line is Windows' own: NSIS cuts /D= off the
+; one it gives the script.
+Function FindFolderSwitch
+  StrCpy $R0 ""
+  StrCpy $R1 ""
+  System::Call 'kernel32::GetCommandLineW() t .r9'
+  StrLen $0 $9
+  IntOp $0 $0 - 3
+  ${DoWhile} $0 > 0
+    StrCpy $1 $9 3 $0
+    StrCmpS $1 "/D=" 0 next
+    IntOp $2 $0 - 1
+    StrCpy $2 $9 1 $2
+    ${If} $2 == " "
+    ${OrIf} $2 == '"'
+      IntOp $0 $0 + 3
+      StrCpy $R0 $9 "" $0
+      StrCpy $R0 "$R0!" ; keeps an empty /D= apart from none
+      ${IfThen} $2 == '"' ${|} StrCpy $R1 "1" ${|}
+      Return
+    ${EndIf}
+    next:
+    IntOp $0 $0 - 1
+  ${Loop}
+FunctionEnd
+
+Function .onInit
   ${GetParameters} $R0
   ClearErrors
-  ${GetOptions} $R0 "/AFTER" $R1
+  ${GetOptions} $R0 "/?" $R1
   ${IfNot} ${Errors}
-    ; The second run of the copy: the uninstaller's file and the folders, once the uninstaller
-    ; that waited has ended (within half a minute).
-    ClearErrors
-    ${GetOptions} $R0 "/PARENTS=" $R1
-    ${If} ${Errors}
-      StrCpy $R1 ""
-    ${EndIf}
-    StrCpy $3 0
-    ${Do}
-      Delete "$INSTDIR\uninstall.exe"
-      ${IfNotThen} ${FileExists} "$INSTDIR\uninstall.exe" ${|} ${ExitDo} ${|}
-      IntOp $3 $3 + 1
-      ${If} $3 > 300
-        ; Still held: it goes, and the folder with it, when Windows next starts.
-        Delete /REBOOTOK "$INSTDIR\uninstall.exe"
-        RMDir /REBOOTOK "$INSTDIR"
-        ${ExitDo}
-      ${EndIf}
-      Sleep 100
-    ${Loop}
-    RMDir "$INSTDIR"  ; only once it is empty: a file of the user's keeps it
-    !insertmacro REMOVE_MADE_PARENTS
-    !insertmacro DELETE_OWN_COPY
+    MessageBox MB_ICONINFORMATION|MB_OK "arrays ${VERSION} setup: installs arrays into Program Files\arrays for every user of this computer.$\r$\n$\r$\n/S: installs silently, without pages or questions. The status says how it went: 0 installed, 2 the folder of /D cannot be used, 32 arrays is running, 1603 a write failed, 1638 a newer version is installed; in each case but 0 nothing is changed.$\r$\n$\r$\n/D=FOLDER: installs into FOLDER, a full path: last on the command line and without quotes, even where it has spaces.$\r$\n$\r$\n/?: shows this text." /SD IDOK
     SetErrorLevel 0
     Quit
   ${EndIf}
-  ${If} $EXEPATH == "$INSTDIR\uninstall.exe"
-    GetTempFileName $R1
-    Delete "$R1"
-    CreateDirectory "$R1"
-    ClearErrors
-    CopyFiles /SILENT "$EXEPATH" "$R1"
-    ${If} ${Errors}
-      MessageBox MB_ICONSTOP|MB_OK "The uninstaller cannot copy itself to $R1, which it needs to run from." /SD IDOK
-      RMDir "$R1"
-      SetErrorLevel 2
+  !insertmacro REQUIRE_ADMINISTRATOR "setup"
+  ; The shortcut is for every user, as the folder is.
+  SetShellVarContext all
+
+  Call FindFolderSwitch
+  ${If} $R0 != ""
+    StrCpy $R0 $R0 -1
+    ${If} $R1 == "1"
+      StrCpy $R0 '"$R0'
+    ${EndIf}
+    StrCpy $R2 $R0
+    Call CheckFolder
+    ${If} $R9 != ""
+      MessageBox MB_ICONSTOP|MB_OK "arrays cannot be installed into $\"$R2$\": $R9." /SD IDOK
+      SetErrorLevel ${STATUS_BAD_FOLDER}
       Quit
     ${EndIf}
-    ClearErrors
-    ExecWait '"$R1\uninstall.exe" $R0 _?=$INSTDIR' $R2
-    ${If} ${Errors}
-      MessageBox MB_ICONSTOP|MB_OK "The uninstaller cannot start its copy, $R1\uninstall.exe." /SD IDOK
-      Delete "$R1\uninstall.exe"
-      RMDir "$R1"
-      SetErrorLevel 2
-      Quit
-    ${EndIf}
-    ${If} $R2 != 0
-      ; Nothing was removed (the program runs, or the user cancelled): neither is the copy left.
-      Delete "$R1\uninstall.exe"
-      RMDir "$R1"
-    ${EndIf}
-    SetErrorLevel $R2
+    StrCpy $INSTDIR $R0
+  ${EndIf}
+  ; Without /D, $INSTDIR is the installation's folder where there is one; on the folder page,
+  ; FolderPageLeave makes the same check.
+  Call CheckInstalled
+  ${If} $R9 != ""
+    MessageBox MB_ICONSTOP|MB_OK "$R9" /SD IDOK
+    SetErrorLevel $R7
     Quit
   ${EndIf}
-  !insertmacro REQUIRE_PROGRAM_CLOSED
+  ; $INSTDIR is the earlier installation's folder here, or the one given with /D.
+  !insertmacro REQUIRE_PROGRAM_CLOSED "$INSTDIR"
 FunctionEnd
+
+; The folder page: Next is greyed while the folder cannot be a folder at all, and a folder that
+; cannot be used says why.
+Function .onVerifyInstDir
+  StrCpy $R0 $INSTDIR
+  Call CheckFolder
+  ${IfThen} $R9 != "" ${|} Abort ${|}
+FunctionEnd
+
+Function FolderPageLeave
+  StrCpy $R0 $INSTDIR
+  StrCpy $R2 $INSTDIR
+  Call CheckFolder
+  ${If} $R9 == ""
+    StrCpy $INSTDIR $R0
+    Call CheckInstalled
+  ${Else}
+    StrCpy $R9 "arrays cannot be installed into $\"$R2$\": $R9."
+  ${EndIf}
+  ${If} $R9 != ""
+    MessageBox MB_ICONSTOP|MB_OK "$R9"
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; Takes back what this run wrote, and leaves what was there before it.
+Function RollBack
+  SetOutPath "$TEMP"  ; a folder that is the current one of a process cannot be removed
+  Delete "$INSTDIR\arrays.exe.new"
+  Delete "$INSTDIR\uninstall.exe.new"
+  ${IfThen} $ProgramWasThere == "" ${|} Delete "$INSTDIR\arrays.exe" ${|}
+  ${IfThen} $UninstallerWasThere == "" ${|} Delete "$INSTDIR\uninstall.exe" ${|}
+  ${IfThen} $ShortcutWasThere == "" ${|} Delete "${SHORTCUT}" ${|}
+  ${IfThen} $EntryWasThere == "" ${|} DeleteRegKey HKLM "${UNINSTALL_KEY}" ${|}
+  !insertmacro REMOVE_MADE_FOLDERS $MadeFrom
+FunctionEnd
+
+; A write that failed: what this run wrote is taken back, the message names what and where and
+; the system's reason ($R7 its error code, 0 where it gave none), and setup ends with 1603.
+!macro FAIL WHAT
+  !insertmacro SYSTEM_REASON
+  Call RollBack
+  DetailPrint "Setup cannot ${WHAT}: $R8."
+  MessageBox MB_ICONSTOP|MB_OK "Setup cannot ${WHAT}: $R8.$\r$\n$\r$\nSetup has taken back what it had written; arrays is not installed there." /SD IDOK
+  SetErrorLevel ${STATUS_FAILED}
+  Quit
+!macroend
+
+; NAME from the plug-ins folder into $INSTDIR: copied beside its place, then moved there in one
+; step, so that a failure halfway leaves an earlier version's file as it was.
+!macro PUT_FILE NAME
+  System::Call 'kernel32::CopyFileW(w "$PLUGINSDIR\${NAME}", w "$INSTDIR\${NAME}.new", i 0) i .r0 ?e'
+  Pop $R7
+  ${If} $0 = 0
+    !insertmacro FAIL "write ${NAME} into $INSTDIR"
+  ${EndIf}
+  System::Call 'kernel32::MoveFileExW(w "$INSTDIR\${NAME}.new", w "$INSTDIR\${NAME}", i 9) i .r0 ?e'
+  Pop $R7
+  ${If} $0 = 0
+    !insertmacro FAIL "put ${NAME} into $INSTDIR"
+  ${EndIf}
+!macroend
 
 Section "arrays"
   ; The folder chosen on the folder page may be another one, and the program may have been
   ; started meanwhile.
-  !insertmacro REQUIRE_PROGRAM_CLOSED
-  ; The outermost of the folders SetOutPath is about to make, for the uninstaller.
+  !insertmacro REQUIRE_PROGRAM_CLOSED "$INSTDIR"
+  StrCpy $ProgramWasThere ""
+  StrCpy $UninstallerWasThere ""
+  StrCpy $ShortcutWasThere ""
+  StrCpy $EntryWasThere ""
+  ${IfThen} ${FileExists} "$INSTDIR\arrays.exe" ${|} StrCpy $ProgramWasThere 1 ${|}
+  ${IfThen} ${FileExists} "$INSTDIR\uninstall.exe" ${|} StrCpy $UninstallerWasThere 1 ${|}
+  ${IfThen} ${FileExists} "${SHORTCUT}" ${|} StrCpy $ShortcutWasThere 1 ${|}
+  ClearErrors
+  EnumRegValue $0 HKLM "${UNINSTALL_KEY}" 0
+  ${IfNotThen} ${Errors} ${|} StrCpy $EntryWasThere 1 ${|}
+  ; The outermost of the folders about to be made, for the uninstaller and for a roll-back.
   StrCpy $R0 "$INSTDIR"
-  StrCpy $R1 ""
+  StrCpy $MadeFrom ""
   ${Do}
     ${IfThen} $R0 == "" ${|} ${ExitDo} ${|}
     ${IfThen} ${FileExists} "$R0\*.*" ${|} ${ExitDo} ${|}
-    StrCpy $R1 "$R0"
+    StrCpy $MadeFrom "$R0"
     ${GetParent} "$R0" $R0
   ${Loop}
-  SetOutPath "$INSTDIR"
-  File "/oname=arrays.exe" "${PROGRAM}"
-  WriteUninstaller "$INSTDIR\uninstall.exe"
 
-  ; SetOutPath made $INSTDIR the shortcut's working folder.
-  CreateShortcut "${SHORTCUT}" "$INSTDIR\arrays.exe" "" "$INSTDIR\arrays.exe" 0
-
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "arrays"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\arrays.exe,0"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  ; "_?=" runs the uninstaller where it is, rather than from a copy that it starts and leaves
-  ; running: the list of installed programs, which waits for the process it started, then
-  ; refreshes once the removal is done, and the status is the removal's.
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" _?=$INSTDIR'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
-  ${If} $R1 != ""
-  ${AndIf} $R1 != "$INSTDIR"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "${MADE_FOLDERS_VALUE}" "$R1"
+  System::Call 'shell32::SHCreateDirectoryExW(p 0, w "$INSTDIR", p 0) i .R7'
+  ${If} $R7 <> 0
+  ${AndIf} $R7 <> 183  ; it is there already
+    !insertmacro FAIL "make the folder $INSTDIR"
   ${EndIf}
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  ${IfNot} ${FileExists} "$INSTDIR\*.*"
+    StrCpy $R7 267  ; "The directory name is invalid."
+    !insertmacro FAIL "install into $INSTDIR"
+  ${EndIf}
+  SetOutPath "$INSTDIR"  ; the shortcut's working folder
+  InitPluginsDir
+  ClearErrors
+  File "/oname=$PLUGINSDIR\arrays.exe" "${PROGRAM}"
+  File "/oname=$PLUGINSDIR\uninstall.exe" "${UNINSTALLER}"
+  ${If} ${Errors}
+    StrCpy $R7 0
+    !insertmacro FAIL "unpack its files into $PLUGINSDIR"
+  ${EndIf}
+  !insertmacro PUT_FILE "arrays.exe"
+  !insertmacro PUT_FILE "uninstall.exe"
+
+  ClearErrors
+  CreateShortcut "${SHORTCUT}" "$INSTDIR\arrays.exe" "" "$INSTDIR\arrays.exe" 0
+  ${If} ${Errors}
+  ${OrIfNot} ${FileExists} "${SHORTCUT}"
+    StrCpy $R7 0
+    !insertmacro FAIL "write the Start-menu shortcut ${SHORTCUT}"
+  ${EndIf}
+
+  ; The entry last, once everything it points at is in place.
   ; In KiB, rounded up, as the list of installed programs reads it: the two files setup wrote,
   ; whatever else the folder may hold.
   ${GetSize} "$INSTDIR" "/M=arrays.exe /S=0B /G=0" $0 $1 $2
@@ -257,37 +323,24 @@ Section "arrays"
   IntOp $0 $0 + $3
   IntOp $0 $0 + 1023
   IntOp $0 $0 / 1024
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
-SectionEnd
-
-; Exactly what the section above made, and nothing else: the folder goes only once it is empty,
-; so whatever a user put there stays.
-; Exactly what the section above made, and nothing else: the folder goes only once it is empty,
-; so whatever a user put there stays.
-
-; Exactly what the section above made, and nothing else: the folder goes only once it is empty,
-; so whatever a user put there stays.
-Section "Uninstall"
-  !insertmacro REQUIRE_PROGRAM_CLOSED
   ClearErrors
-  ReadRegStr $R1 HKLM "${UNINSTALL_KEY}" "${MADE_FOLDERS_VALUE}"
-
-  Delete "${SHORTCUT}"
-  Delete "$INSTDIR\arrays.exe"
-  Delete "$INSTDIR\uninstall.exe"
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
-  ${If} ${FileExists} "$INSTDIR\uninstall.exe"
-    ; The uninstaller that was started waits for this copy of it (see un.onInit), and a
-    ; running program's file cannot be deleted: a second run of this copy deletes it, and the
-    ; folders, once it has ended.
-    ${If} $R1 != ""
-      Exec '"$EXEPATH" /AFTER /PARENTS=$R1 _?=$INSTDIR'
-    ${Else}
-      Exec '"$EXEPATH" /AFTER _?=$INSTDIR'
-    ${EndIf}
-  ${Else}
-    RMDir "$INSTDIR"
-    !insertmacro REMOVE_MADE_PARENTS
-    !insertmacro DELETE_OWN_COPY
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "arrays"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\arrays.exe,0"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  ; The uninstaller waits for the removal however it is started, and its status is the removal's.
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  ${If} $MadeFrom != ""
+  ${AndIf} $MadeFrom != "$INSTDIR"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "${MADE_FOLDERS_VALUE}" "$MadeFrom"
+  ${EndIf}
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+  ${If} ${Errors}
+    StrCpy $R7 0
+    !insertmacro FAIL "write the entry HKLM\${UNINSTALL_KEY}"
   ${EndIf}
 SectionEnd

@@ -1,12 +1,17 @@
 # Makes the two downloads for Windows users from one arrays.exe:
-#   OUTDIR/arrays-VERSION-setup.exe  the setup program: arrays.nsi, compiled by makensis
+#   OUTDIR/arrays-VERSION-setup.exe  the setup program: arrays.nsi, compiled by makensis, with the
+#                                    uninstaller (uninstall.nsi) inside
 #   OUTDIR/arrays-VERSION-win32.zip  the portable form: arrays.exe and README.txt, nothing else
-# The build runs it (packaging/windows/CMakeLists.txt); by hand:
-#   cmake -DPROGRAM=arrays.exe -DICON=arrays.ico -DVERSION=1.0.0 "-DPUBLISHER=..." -DOUTDIR=dist \
-#         -P packaging/windows/package.cmake
+# Where ARRAYS_SIGNING_CERTIFICATE names a PKCS#12 file (scripts/sign-windows.sh), arrays.exe, the
+# uninstaller and the setup program are signed with it; otherwise they stay unsigned, and one line
+# says so. The build runs it (packaging/windows/CMakeLists.txt); by hand:
+#   cmake -DPROGRAM=arrays.exe -DICON=arrays.ico -DVERSION=1.0.0 "-DPUBLISHER=..." \
+#         "-DCOPYRIGHT=2026-2027 ..." -DEPOCH=1798985126 -DOUTDIR=dist -P packaging/windows/package.cmake
+# EPOCH is the time the zip gives its files (SOURCE_DATE_EPOCH), so that two builds of one commit
+# make the same zip.
 cmake_minimum_required(VERSION 3.20)
 
-foreach(name PROGRAM ICON VERSION PUBLISHER OUTDIR)
+foreach(name PROGRAM ICON VERSION PUBLISHER COPYRIGHT EPOCH OUTDIR)
   if(NOT DEFINED ${name} OR "${${name}}" STREQUAL "")
     message(FATAL_ERROR "package.cmake: ${name} is not given (-D${name}=...)")
   endif()
@@ -19,6 +24,9 @@ endforeach()
 if(NOT VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
   message(FATAL_ERROR "package.cmake: VERSION \"${VERSION}\" is not three numbers (1.0.0): Windows' version resources need them")
 endif()
+if(NOT EPOCH MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "package.cmake: EPOCH \"${EPOCH}\" is not a number of seconds since 1970")
+endif()
 
 find_program(MAKENSIS makensis)
 if(NOT MAKENSIS)
@@ -26,33 +34,65 @@ if(NOT MAKENSIS)
 endif()
 
 set(here ${CMAKE_CURRENT_LIST_DIR})
+set(sign "${here}/../../scripts/sign-windows.sh")
 file(MAKE_DIRECTORY "${OUTDIR}")
 get_filename_component(OUTDIR "${OUTDIR}" ABSOLUTE)
 set(setup "${OUTDIR}/arrays-${VERSION}-setup.exe")
 set(zip "${OUTDIR}/arrays-${VERSION}-win32.zip")
+set(stage "${OUTDIR}/arrays-${VERSION}.stage")
+file(REMOVE_RECURSE "${stage}")
+file(MAKE_DIRECTORY "${stage}/zip")
+
+set(ENV{SOURCE_DATE_EPOCH} "${EPOCH}")  # the signatures' time (scripts/sign-windows.sh)
+set(signing "$ENV{ARRAYS_SIGNING_CERTIFICATE}")
+if(signing STREQUAL "")
+  message(STATUS "package.cmake: ARRAYS_SIGNING_CERTIFICATE is not set: arrays.exe, its uninstaller and setup stay unsigned")
+endif()
+function(sign_file file)
+  if(NOT signing STREQUAL "")
+    execute_process(COMMAND "${sign}" "${file}" RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "package.cmake: cannot sign ${file}:\n${output}")
+    endif()
+  endif()
+endfunction()
+
+# The file both downloads hold.
+file(COPY_FILE "${PROGRAM}" "${stage}/zip/arrays.exe")
+sign_file("${stage}/zip/arrays.exe")
 
 # -V2: warnings and errors only; a warning of makensis is an error here, as in the C++ build.
-file(REMOVE "${setup}")
-execute_process(
-  COMMAND "${MAKENSIS}" -V2 -WX
-    "-DVERSION=${VERSION}" "-DPUBLISHER=${PUBLISHER}" "-DPROGRAM=${PROGRAM}" "-DICON=${ICON}"
-    "-DOUTFILE=${setup}" "${here}/arrays.nsi"
-  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT status EQUAL 0 OR NOT EXISTS "${setup}")
-  message(FATAL_ERROR "package.cmake: makensis could not make ${setup} from ${here}/arrays.nsi:\n${output}")
-endif()
+function(make_nsis script output)
+  file(REMOVE "${output}")
+  execute_process(
+    COMMAND "${MAKENSIS}" -V2 -WX
+      "-DVERSION=${VERSION}" "-DPUBLISHER=${PUBLISHER}" "-DCOPYRIGHT=${COPYRIGHT}" "-DICON=${ICON}"
+      "-DOUTFILE=${output}" ${ARGN} "${here}/${script}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE output_text ERROR_VARIABLE output_text)
+  if(NOT status EQUAL 0 OR NOT EXISTS "${output}")
+    message(FATAL_ERROR "package.cmake: makensis could not make ${output} from ${here}/${script}:\n${output_text}")
+  endif()
+  sign_file("${output}")
+endfunction()
+make_nsis(uninstall.nsi "${stage}/uninstall.exe")
+make_nsis(arrays.nsi "${setup}" "-DPROGRAM=${stage}/zip/arrays.exe" "-DUNINSTALLER=${stage}/uninstall.exe")
 
-# The zip holds its two files at the top: Windows' "Extract all" makes the folder itself.
-set(stage "${OUTDIR}/arrays-${VERSION}-win32.stage")
-file(REMOVE_RECURSE "${stage}")
-file(MAKE_DIRECTORY "${stage}")
-file(COPY_FILE "${PROGRAM}" "${stage}/arrays.exe")
+# The zip holds its two files at the top: Windows' "Extract all" makes the folder itself. Their
+# time is EPOCH, their permissions fixed, as the zip records both.
 # CR LF: every Windows editor, Notepad of Windows 7 too, shows the lines as lines.
-configure_file("${here}/README.txt.in" "${stage}/README.txt" @ONLY NEWLINE_STYLE CRLF)
+configure_file("${here}/README.txt.in" "${stage}/zip/README.txt" @ONLY NEWLINE_STYLE CRLF)
+foreach(file arrays.exe README.txt)
+  file(CHMOD "${stage}/zip/${file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  execute_process(COMMAND touch -d "@${EPOCH}" "${stage}/zip/${file}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "package.cmake: cannot set the time of ${stage}/zip/${file}")
+  endif()
+endforeach()
 file(REMOVE "${zip}")
+set(ENV{TZ} UTC)  # the zip's times are local times: the same in every builder's zone
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E tar cf "${zip}" --format=zip -- arrays.exe README.txt
-  WORKING_DIRECTORY "${stage}"
+  WORKING_DIRECTORY "${stage}/zip"
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 file(REMOVE_RECURSE "${stage}")
 if(NOT status EQUAL 0 OR NOT EXISTS "${zip}")

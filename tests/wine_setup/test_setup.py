@@ -14,6 +14,7 @@ a window's texts, the program behind a window.
 import json
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -29,6 +30,7 @@ PROGRAM = os.environ.get("ARRAYS_EXE", "")
 WININSPECT = os.environ.get("WININSPECT", "")
 VERSION = os.environ.get("ARRAYS_VERSION", "")
 PUBLISHER = "arrays developers"
+COPYRIGHT = os.environ.get("ARRAYS_COPYRIGHT", "")
 UNINSTALL_KEY = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\arrays"
 SESSION_MANAGER = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Session Manager"
 # What Wine itself writes and takes away again as its own processes come and go, whatever setup
@@ -175,9 +177,10 @@ def relative_to_drive(windows_path):
 
 def uninstaller_running(folder):
     """Whether the uninstaller of `folder` still runs: it goes on in a copy of itself in the temp
-    folder (so that it can delete its original), given the folder as "_?=FOLDER", while the one
-    that was started ends at once."""
-    mark = ("_?=" + folder).lower()
+    folder (so that it can delete its original), given the folder as "/D=FOLDER", and in a last
+    run of that copy that deletes the original once the one that was started has ended."""
+    mark = ("uninstall.exe").lower()
+    folder_mark = ("/D=" + folder).lower()
     prefix = ("WINEPREFIX=" + os.environ["WINEPREFIX"] + "\0").encode()
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
@@ -186,7 +189,8 @@ def uninstaller_running(folder):
                     continue
             # Wine writes the Windows command line there, split at its spaces.
             with open(f"/proc/{pid}/cmdline", "rb") as f:
-                if mark in f.read().replace(b"\0", b" ").decode("utf-8", "replace").lower():
+                command = f.read().replace(b"\0", b" ").decode("utf-8", "replace").lower()
+                if mark in command and folder_mark in command:
                     return True
         except OSError:  # ended meanwhile
             continue
@@ -223,8 +227,9 @@ class SetupProgram(unittest.TestCase):
     def test_setup_carries_the_programs_icon(self):
         # The first icon group of each, as Explorer shows a file's icon.
         setup, program = (next(iter(resources(path)["icon_groups"].values())) for path in (SETUP, PROGRAM))
-        self.assertEqual(len(program), 1)
-        self.assertEqual((program[0]["width"], program[0]["height"]), (32, 32))
+        # Every image of the program's icon, as the build makes it, and no other.
+        self.assertEqual([(image["width"], image["height"]) for image in program],
+                         [(size, size) for size in (16, 24, 32, 48, 64, 128, 256)])
         self.assertEqual(setup, program)
 
     def test_setup_asks_for_administrator_rights_and_its_first_page_says_why(self):
@@ -256,7 +261,7 @@ class SetupProgram(unittest.TestCase):
                                                          "CompanyName", "LegalCopyright", "FileDescription",
                                                          "OriginalFilename"]},
                          {"ProductName": "arrays", "ProductVersion": VERSION, "FileVersion": VERSION,
-                          "CompanyName": PUBLISHER, "LegalCopyright": "© " + PUBLISHER,
+                          "CompanyName": PUBLISHER, "LegalCopyright": "© " + COPYRIGHT,
                           "FileDescription": f"arrays {VERSION} setup",
                           "OriginalFilename": f"arrays-{VERSION}-setup.exe"})
 
@@ -300,8 +305,8 @@ class SilentInstall(unittest.TestCase):
             "Publisher": PUBLISHER,
             "DisplayIcon": program + ",0",
             "InstallLocation": self.folder,
-            "UninstallString": f'"{uninstaller}" _?={self.folder}',
-            "QuietUninstallString": f'"{uninstaller}" /S _?={self.folder}',
+            "UninstallString": f'"{uninstaller}"',
+            "QuietUninstallString": f'"{uninstaller}" /S',
             "EstimatedSize": (sizes + 1023) // 1024,
             "NoModify": 1,
             "NoRepair": 1,
@@ -350,7 +355,7 @@ class SilentUninstall(unittest.TestCase):
         cls.restarted = Snapshot()
 
     def test_the_silent_uninstall_ends_with_status_0(self):
-        self.assertEqual(self.command, f'"{self.folder}\\uninstall.exe" /S _?={self.folder}')
+        self.assertEqual(self.command, f'"{self.folder}\\uninstall.exe" /S')
         self.assertEqual((self.status, self.output), (0, ""))
 
     def test_after_the_uninstall_nothing_setup_made_is_left_and_nothing_else_is_gone(self):
@@ -578,6 +583,318 @@ def windows_path_of(path):
     if status != 0:
         raise AssertionError(f"winepath cannot map {path}: {output.strip()}")
     return output.strip()
+
+
+def drive_files():
+    """Every file and folder on drive C: of the prefix (a quick part of a Snapshot)."""
+    drive = os.path.join(os.environ["WINEPREFIX"], "drive_c")
+    found = set()
+    for folder, folders, names in os.walk(drive):
+        for name in folders + names:
+            found.add(os.path.relpath(os.path.join(folder, name), drive).lower())
+    return found
+
+
+def setup_command(*switches):
+    """Setup's command line, as a deployment script types it: the switches exactly as given."""
+    return " ".join([f'"{windows_path_of(SETUP)}"', *switches])
+
+
+def run_command(command):
+    """The whole exit status of a command line: Windows' statuses have 32 bits, of which a Unix
+    process status (wine's, or that of `wininspect run`) keeps only 8."""
+    return probe("listed", "arrays", command)["status"]
+
+
+def run_setup(*switches):
+    return run_command(setup_command(*switches))
+
+
+def installed_entry():
+    """The uninstall entry's values as Python ({} where there is none)."""
+    values, _ = read_registry("HKLM")
+    return {name.strip('"'): value_text(raw) for (key, name), raw in values.items() if key == UNINSTALL_KEY.lower()}
+
+
+class Interactive:
+    """A command run as a user starts it, whose pages and messages the test reads and answers."""
+
+    def __init__(self, test, command, caption):
+        # Setup's caption has a space after it on the pages between the first and the last.
+        self.captions = (caption, caption + " ")
+        self.desktop = WineDesktop()
+        self.output = tempfile.TemporaryFile()
+        test.addCleanup(self.output.close)
+        self.process = subprocess.Popen(["wine", WININSPECT, "listed", "arrays", command], stdin=subprocess.DEVNULL,
+                                        stdout=self.output, stderr=subprocess.DEVNULL)
+        test.addCleanup(self.process.wait, 30)
+        test.addCleanup(wine, "taskkill", "/f", "/im", os.path.basename(SETUP))
+        test.addCleanup(wine, "taskkill", "/f", "/im", "uninstall.exe")
+
+    def _shown(self, mark):
+        for caption in self.captions:
+            texts = window_texts(caption)
+            if texts and any(mark in text for text in texts):
+                return texts
+        return None
+
+    def message(self, mark):
+        """The texts of the window once one of them holds `mark`."""
+        return wait_until(lambda: self._shown(mark), timeout=30, what=f"a window {self.captions[0]!r} that says {mark!r}")
+
+    def press_return(self, mark):
+        """Return on the page or message that says `mark` (its default button), once it is there;
+        then waits until it is gone."""
+        self.message(mark)
+        shown = wait_until(lambda: [w for caption in self.captions for w in self.desktop.windows(caption)],
+                           what=f"the window {self.captions[0]!r}")
+        # A message is the smaller of the two windows of that caption, in front of the wizard's.
+        window = min(shown, key=lambda w: self.desktop.geometry(w)[2] * self.desktop.geometry(w)[3])
+        self.desktop.point_at(window)
+        self.desktop.key("Return")
+        wait_until(lambda: not self._shown(mark), timeout=30, what=f"the window that says {mark!r} to go")
+
+    def answer(self, mark):
+        """Return on the message that says `mark`, and the status the command then ends with."""
+        self.press_return(mark)
+        self.process.wait(30)
+        self.output.seek(0)
+        return json.loads(self.output.read())["status"]
+
+
+class SetupHelp(unittest.TestCase):
+    """setup.exe /? shows the switches in a message and ends there, without the wizard."""
+
+    def test_slash_question_mark_shows_the_switches_and_ends_with_status_0(self):
+        need_session()
+        before = drive_files()
+        shown = Interactive(self, setup_command("/?"), "arrays Setup")
+        text = "\n".join(shown.message("/D=FOLDER"))
+        self.assertNotIn("Setup puts arrays", text, "the wizard's first page")
+        for switch in ["/S: installs silently", "/D=FOLDER: installs into FOLDER, a full path: last on the "
+                       "command line and without quotes, even where it has spaces", "/?: shows this text"]:
+            self.assertIn(switch, text)
+        self.assertEqual(shown.answer("/D=FOLDER"), 0)
+        self.assertIsNone(window_texts("arrays Setup"), "a window of setup after the message")
+        self.assertEqual(drive_files(), before)
+        self.assertEqual(installed_entry(), {})
+
+
+class FoldersSetupRefuses(unittest.TestCase):
+    """A /D that setup cannot use: status 2 silently and nothing written, a message naming the
+    folder and the reason interactively; never an install into the default folder instead."""
+
+    CASES = [
+        ("a relative folder", "/D=arrays", "it is not a full path that starts with a drive"),
+        ("a drive without a backslash", "/D=C:arrays", "it is not a full path that starts with a drive"),
+        ("a quoted folder", '/D="C:\\Quoted arrays"', "a folder's name has no quotes"),
+        ("the whole switch quoted", '"/D=C:\\Quoted arrays"', "a folder's name has no quotes"),
+        ("an existing file", "/D=C:\\a-file.txt", "it is a file"),
+        ("a drive that does not exist", "/D=Q:\\arrays", "there is no drive Q:"),
+        ("an empty /D=", "/D=", "no folder is given"),
+        ("the drive's root", "/D=C:\\", "it is the root of drive C:"),
+        ("the root reached by ..", "/D=C:\\Windows\\..", "it is the root of drive C:"),
+    ]
+
+    @classmethod
+    def setUpClass(cls):
+        need_session()
+        with open(unix_path("C:\\a-file.txt"), "w") as f:
+            f.write("a file\n")
+
+    def test_silently_each_ends_with_status_2_and_writes_nothing(self):
+        before = drive_files()
+        for what, switch, _ in self.CASES:
+            with self.subTest(what):
+                self.assertEqual(run_setup("/S", switch), 2)
+                self.assertEqual(drive_files(), before)
+                self.assertEqual(installed_entry(), {})
+
+    def test_interactively_a_message_names_the_folder_and_the_reason(self):
+        for what, switch, reason in [self.CASES[0], self.CASES[5]]:
+            with self.subTest(what):
+                shown = Interactive(self, setup_command(switch), "arrays Setup")
+                folder = switch[len("/D="):]
+                text = "\n".join(shown.message("cannot be installed"))
+                self.assertIn(f'arrays cannot be installed into "{folder}": {reason}', text)
+                self.assertEqual(shown.answer("cannot be installed"), 2)
+                self.assertEqual(installed_entry(), {})
+
+
+def lock_folder(test, path):
+    """Makes the (empty) Unix folder `path` one that nothing may be written into: immutable for
+    root, who may write anywhere else, read-only for anyone else."""
+    if os.geteuid() == 0:
+        status = subprocess.run(["chattr", "+i", path], capture_output=True, text=True)
+        if status.returncode != 0:
+            test.skipTest(f"chattr +i {path} failed (the file system has no immutable folders): {status.stderr}")
+        test.addCleanup(subprocess.run, ["chattr", "-i", path])
+    else:
+        os.chmod(path, 0o555)
+        test.addCleanup(os.chmod, path, 0o755)
+
+
+class FailedWrites(unittest.TestCase):
+    """A write that fails: setup takes back what it wrote (files, folders, shortcut, entry) and
+    ends with status 1603; interactively a message names what, where, and the system's reason."""
+
+    @classmethod
+    def setUpClass(cls):
+        need_session()
+        cls.program_files, cls.start_menu = folders()
+
+    def locked_folder(self):
+        """C:\\Locked: a folder outside the prefix, linked into drive C:, that cannot be written."""
+        locked = tempfile.mkdtemp(prefix="arrays-locked-")
+        self.addCleanup(os.rmdir, locked)
+        lock_folder(self, locked)
+        link = unix_path("C:\\Locked")
+        os.symlink(locked, link)
+        self.addCleanup(os.unlink, link)
+        return "C:\\Locked"
+
+    def test_silently_no_write_that_fails_leaves_anything_and_each_ends_with_status_1603(self):
+        def in_the_way(windows_path):
+            os.makedirs(unix_path(windows_path))
+            self.addCleanup(os.rmdir, unix_path(windows_path))
+        cases = [
+            ("a folder that cannot be written", lambda: self.locked_folder() + "\\arrays"),
+            ("a folder where the uninstaller goes", lambda: in_the_way("C:\\Blocked\\uninstall.exe") or "C:\\Blocked"),
+            ("a folder where the shortcut goes",
+             lambda: in_the_way(self.start_menu + "\\arrays.lnk") or self.program_files + "\\arrays"),
+        ]
+        for what, make in cases:
+            with self.subTest(what):
+                folder = make()
+                before = drive_files()
+                self.assertEqual(run_setup("/S", "/D=" + folder), 1603)
+                self.assertEqual(drive_files(), before, "what setup left")
+                self.assertEqual(installed_entry(), {})
+                if os.path.isdir(unix_path(folder)):
+                    self.assertNotIn("arrays.exe", os.listdir(unix_path(folder)))
+
+    def test_interactively_the_message_names_the_folder_and_the_reason(self):
+        folder = self.locked_folder() + "\\arrays"
+        before = drive_files()
+        shown = Interactive(self, setup_command("/D=" + folder), "arrays Setup")
+        shown.press_return("Setup puts arrays")         # Next on the welcome page
+        shown.press_return("Choose Install Location")   # Install on the folder page
+        # The message, not the page behind it that lists the same line among the details.
+        text = "\n".join(shown.message("Setup has taken back"))
+        match = re.search(r"Setup cannot make the folder (.*): (.*)\.\r?\n", text)
+        self.assertIsNotNone(match, text)
+        self.assertEqual(match.group(1), folder)
+        self.assertNotIn(match.group(2).lower(), ["", "success", "for a reason the system did not give"])
+        self.assertIn("Setup has taken back what it had written", text)
+        self.assertEqual(shown.answer("Setup has taken back"), 1603)
+        self.assertEqual(drive_files(), before)
+        self.assertEqual(installed_entry(), {})
+
+
+class OneInstallationPerComputer(unittest.TestCase):
+    """A second setup into another folder refuses (status 2) and leaves the first installation as it
+    was; into the same folder it updates it; once the first folder is gone, another one is fine."""
+
+    def test_a_second_folder_is_refused_while_the_first_holds_the_installation(self):
+        need_session()
+        program_files, start_menu = folders()
+        first = program_files + "\\arrays"
+        self.assertEqual(run_setup("/S"), 0)
+        entry = installed_entry()
+        shortcut = probe("shortcut", start_menu + "\\arrays.lnk")
+        before = drive_files()
+        self.assertEqual(run_setup("/S", "/D=C:\\Elsewhere\\arrays"), 2)
+        self.assertEqual(drive_files(), before)
+        self.assertEqual(installed_entry(), entry)
+        self.assertEqual(probe("shortcut", start_menu + "\\arrays.lnk"), shortcut)
+        with self.subTest("interactively"):
+            shown = Interactive(self, setup_command("/D=C:\\Elsewhere\\arrays"), "arrays Setup")
+            text = "\n".join(shown.message("already installed"))
+            self.assertIn(f"arrays is already installed in {first}. It is installed once per computer: setup "
+                          "updates it in that folder. To have it in C:\\Elsewhere\\arrays, uninstall it first.", text)
+            self.assertEqual(shown.answer("already installed"), 2)
+            self.assertEqual(drive_files(), before)
+            self.assertEqual(installed_entry(), entry)
+        with self.subTest("into the same folder: an update"):
+            self.assertEqual(run_setup("/S", "/D=" + first), 0)
+            self.assertEqual(installed_entry(), entry)
+        with self.subTest("the first folder deleted by hand"):
+            for name in ("arrays.exe", "uninstall.exe"):
+                os.remove(unix_path(first + "\\" + name))
+            self.assertEqual(run_setup("/S", "/D=C:\\Elsewhere\\arrays"), 0)
+            self.assertEqual(installed_entry()["InstallLocation"], "C:\\Elsewhere\\arrays")
+            self.assertEqual(probe("shortcut", start_menu + "\\arrays.lnk")["target"],
+                             "C:\\Elsewhere\\arrays\\arrays.exe")
+
+
+class UninstallAsTyped(unittest.TestCase):
+    """uninstall.exe /S typed the common ways, without "_?=" or with it quoted as PowerShell
+    writes it: the status is the removal's, given once the removal is done."""
+
+    def test_every_way_of_typing_it_waits_and_tells_the_truth(self):
+        need_session()
+        program_files, _ = folders()
+        folder = program_files + "\\arrays"
+        uninstaller = f'"{folder}\\uninstall.exe"'
+        self.assertEqual(run_setup("/S"), 0)
+        program = WineProgram(WineDesktop(), exe=folder + "\\arrays.exe")
+        self.addCleanup(program.kill)
+        wait_until(lambda: program_behind("Form1"), timeout=30, what="the installed program's window")
+        installed = installed_state()
+        for typed in [f"{uninstaller} /S", f'{uninstaller} /S "_?={folder}"']:
+            with self.subTest(typed):
+                self.assertEqual(run_command(typed), 32, "while arrays.exe runs")
+                wait_until(lambda: not uninstaller_running(folder), timeout=60, what="the uninstaller's copy to end")
+                self.assertEqual(installed_state(), installed)
+        self.assertEqual(program.close(), 0)
+        self.assertEqual(run_command(f"{uninstaller} /S"), 0)
+        state = installed_state()
+        self.assertEqual((state["entry"], state["shortcut"]), (False, False), "left when the uninstaller ended")
+        self.assertNotIn("arrays.exe", state["files"] or [])
+        wait_until(lambda: not uninstaller_running(folder), timeout=60, what="the uninstaller's copy to end")
+        self.assertEqual(installed_state(), {"entry": False, "files": None, "shortcut": False})
+
+
+def make_setup(version, folder, environment=None):
+    """A setup program of another version, made as the build makes its own (package.cmake), into
+    `folder`: (setup, zip)."""
+    command = [os.environ["CMAKE_COMMAND"], f"-DPROGRAM={PROGRAM}", f"-DICON={os.environ['ARRAYS_ICON']}",
+               f"-DVERSION={version}", f"-DPUBLISHER={PUBLISHER}", f"-DCOPYRIGHT={COPYRIGHT}",
+               f"-DEPOCH={os.environ['ARRAYS_EPOCH']}", f"-DOUTDIR={folder}", "-P", os.environ["ARRAYS_PACKAGE"]]
+    made = subprocess.run(command, capture_output=True, text=True, env={**os.environ, **(environment or {})})
+    if made.returncode != 0:
+        raise AssertionError(f"package.cmake for {version} failed: {made.stdout}{made.stderr}")
+    return (os.path.join(folder, f"arrays-{version}-setup.exe"), os.path.join(folder, f"arrays-{version}-win32.zip"))
+
+
+class NewerVersionInstalled(unittest.TestCase):
+    """Setup never replaces a newer version: status 1638 silently, a message interactively, and
+    the installation as it was; an older one it updates."""
+
+    def test_a_newer_installation_is_kept_and_an_older_one_updated(self):
+        need_session()
+        folder = tempfile.mkdtemp(prefix="arrays-versions-")
+        self.addCleanup(shutil.rmtree, folder)
+        newer, _ = make_setup("9.9.9", folder)
+        older, _ = make_setup("0.9.0", folder)
+        program_files, _ = folders()
+        installation = program_files + "\\arrays"
+        self.assertEqual(wine(newer, "/S"), (0, ""))
+        before = drive_files()
+        self.assertEqual(run_setup("/S"), 1638)
+        self.assertEqual(installed_entry()["DisplayVersion"], "9.9.9")
+        self.assertEqual(drive_files(), before)
+        shown = Interactive(self, setup_command(), "arrays Setup")
+        text = "\n".join(shown.message("newer"))
+        self.assertIn(f"arrays 9.9.9, which is newer than this setup's {VERSION}, is installed in {installation}.", text)
+        self.assertEqual(shown.answer("newer"), 1638)
+        self.assertEqual(installed_entry()["DisplayVersion"], "9.9.9")
+        status, output = uninstall(f'"{installation}\\uninstall.exe" /S', installation)
+        self.assertEqual((status, output), (0, ""))
+        with self.subTest("an older installation"):
+            self.assertEqual(wine(older, "/S"), (0, ""))
+            self.assertEqual(run_setup("/S"), 0)
+            self.assertEqual(installed_entry()["DisplayVersion"], VERSION)
 
 
 class PortableZip(unittest.TestCase):
