@@ -3,7 +3,12 @@
 # Debian's own GCC 12 cross compiler and a sysroot of the architecture's Debian packages, both in
 # cross/ARCH/ as scripts/cross-sysroot.sh unpacks them; test programs run under qemu-user.
 set(CMAKE_SYSTEM_NAME Linux)
-get_filename_component(DEBIAN_CROSS_ROOT ${CMAKE_CURRENT_LIST_DIR}/../cross/${DEBIAN_ARCH} ABSOLUTE)
+# cross/ beside the sources, or where ARRAYS_CROSS_DIR names (a package build in a copy of them).
+if(DEFINED ENV{ARRAYS_CROSS_DIR})
+  get_filename_component(DEBIAN_CROSS_ROOT $ENV{ARRAYS_CROSS_DIR}/${DEBIAN_ARCH} ABSOLUTE)
+else()
+  get_filename_component(DEBIAN_CROSS_ROOT ${CMAKE_CURRENT_LIST_DIR}/../cross/${DEBIAN_ARCH} ABSOLUTE)
+endif()
 set(DEBIAN_SYSROOT ${DEBIAN_CROSS_ROOT}/sysroot)
 set(DEBIAN_TOOLCHAIN_BIN ${DEBIAN_CROSS_ROOT}/toolchain/usr/bin)
 if(NOT EXISTS ${DEBIAN_CROSS_ROOT}/ready)
@@ -26,10 +31,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# pkg-config reads the target's .pc files alone, and puts the sysroot before their paths.
+# pkg-config reads the target's .pc files alone, and puts the sysroot before their paths. It is
+# the build machine's own, also where a caller names one for the target (debhelper names
+# TRIPLET-pkg-config, which only an installed cross pkg-config brings).
+find_program(DEBIAN_PKG_CONFIG pkg-config NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(PKG_CONFIG_EXECUTABLE ${DEBIAN_PKG_CONFIG} CACHE FILEPATH "pkg-config, on the sysroot's .pc files" FORCE)
 set(ENV{PKG_CONFIG_SYSROOT_DIR} ${DEBIAN_SYSROOT})
 set(ENV{PKG_CONFIG_LIBDIR}
     ${DEBIAN_SYSROOT}/usr/lib/${DEBIAN_TRIPLET}/pkgconfig:${DEBIAN_SYSROOT}/usr/share/pkgconfig:${DEBIAN_SYSROOT}/usr/lib/pkgconfig)
+
+# FLTK's flags come from the target's own fltk-config (a script), not from the build machine's.
+set(FLTK_CONFIG ${DEBIAN_SYSROOT}/usr/bin/${DEBIAN_TRIPLET}-fltk-config CACHE FILEPATH "the target's fltk-config" FORCE)
 
 # The target's programs run under qemu-user, which finds their dynamic linker and libraries in
 # the sysroot (and any other file there before the build machine's own).

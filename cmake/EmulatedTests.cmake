@@ -36,3 +36,10 @@ arrays_python_test(emulated_x11 FOLDER ${CMAKE_CURRENT_SOURCE_DIR}/x11 CASES tes
   TIMEOUT 900 LABEL emulated ENVIRONMENT ${emulated_environment} ASAN_OPTIONS=detect_leaks=0)
 arrays_python_test(emulated_terminal FOLDER ${CMAKE_CURRENT_SOURCE_DIR}/terminal CASES test_terminal
   TIMEOUT 900 LABEL emulated ENVIRONMENT ${emulated_environment})
+
+# The architecture's Debian package (scripts/build-deb.sh ... ARCH), installed by dpkg against the
+# sysroot's packages, the program it holds started under the emulator in tmux.
+arrays_python_test(emulated_package FOLDER ${CMAKE_CURRENT_SOURCE_DIR}/cross CASES test_package
+  TIMEOUT 1200 LABEL emulated
+  ENVIRONMENT ARRAYS_DEB_ARCH=${DEBIAN_ARCH} ARRAYS_EMULATOR_PROGRAM=${emulator_program}
+    ARRAYS_SYSROOT=${DEBIAN_SYSROOT} DEB_BUILD_OPTIONS=parallel=2)

@@ -1,5 +1,6 @@
-# Programs that a cross build runs on the build machine itself: the icon encoder while it builds
-# (icon_ico for Windows, icon_png for Linux), and x_close while it tests (the tests' X client, run
+# Programs that a cross build runs on the build machine itself: the icon encoders while it builds
+# (icon_ico for Windows, icon_png for Linux, whose tests also name icon_ico), and x_close while it
+# tests (the tests' X client, run
 # beside the X server rather than under the target's emulator). They come from a build of this
 # project for the build machine, with the build machine's compiler, inside the cross build's tree
 # (host/); they are imported here under their own names, so that custom commands and tests name
@@ -8,7 +9,7 @@ set(ARRAYS_HOST_BUILD ${CMAKE_BINARY_DIR}/host)
 if(WIN32)
   set(host_tools icon_ico)
 else()
-  set(host_tools icon_png)
+  set(host_tools icon_png icon_ico)
 endif()
 if(ARRAYS_TESTS)
   list(APPEND host_tools x_close)

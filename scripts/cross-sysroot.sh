@@ -3,7 +3,10 @@
 #   toolchain/  Debian's own GCC 12 cross compiler for ARCH, its packages unpacked with dpkg-deb -x
 #               (installing them would remove g++-multilib, which the -m32 build needs)
 #   sysroot/    Debian's packages of ARCH that the program and its tests build and run against
-#               (the C library, FLTK, ncurses, X11, ATK, D-Bus, GoogleTest, GMP, ...), unpacked
+#               (the C library, FLTK, ncurses, X11, ATK, D-Bus, GoogleTest, ...), unpacked
+#   dpkg/       a dpkg database of the sysroot's packages (their control files, file lists with
+#               the sysroot's paths, shlibs and symbols), for dpkg-shlibdeps --admindir when the
+#               Debian package is built for ARCH (dpkg-buildpackage --host-arch)
 # Both come from Debian's archive, through a private apt state inside cross/ARCH/apt: nothing of
 # the build machine's own packages, architectures or lists is changed. Run again, it does nothing
 # once both are whole (the file cross/ARCH/ready says so).
@@ -23,7 +26,8 @@ esac
 
 root=$PWD/cross/$arch
 stamp=$root/ready
-# The stamp names what was asked for: a changed list below makes the folder anew. libc-bin
+# The stamp names what was asked for: a changed list below, or a changed script, makes the
+# folder anew. libc-bin
 # brings the C.UTF-8 locale in the target's byte order (the build machine's own is little-endian,
 # which the C library of big-endian s390x does not read).
 packages=(
@@ -32,7 +36,7 @@ packages=(
   libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev libdbus-1-dev
   libgtest-dev libxtst-dev
 )
-wanted="$arch merged-usr ${packages[*]}"
+wanted="$arch $(sha256sum <"$0" | cut -c1-16) ${packages[*]}"  # this script's own version too
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
   exit 0
 fi
@@ -128,6 +132,28 @@ find "$root/sysroot" -type l -lname '/*' -print0 | while IFS= read -r -d '' link
 done
 # Debian's -dev packages name libraries by absolute paths in linker scripts (libc.so): the linker
 # finds them inside the sysroot, as it is given one.
+
+# The dpkg database of the sysroot: each package installed, its files named where they are here
+# (under the sysroot, and under usr/ where the merge moved them).
+database=$root/dpkg
+mkdir -p "$database/info" "$database/updates" "$database/triggers"
+: >"$database/status"
+echo 1 >"$database/info/format"  # names of multi-architecture packages qualified by architecture
+for deb in "$apt_dir/archives-$arch"/*.deb; do
+  control=$(mktemp -d)
+  dpkg-deb -e "$deb" "$control"
+  package=$(sed -n 's/^Package: //p' "$control/control")
+  name=$package  # as dpkg names them: by architecture where several may be installed at once
+  grep -qx 'Multi-Arch: same' "$control/control" && name=$package:$arch
+  { sed '/^Package: /a Status: install ok installed' "$control/control"; echo; } >>"$database/status"
+  dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|; s|/$||' | grep -v '^/\?$' |
+    awk -v root="$root/sysroot" '{ print root $0 } /^\/(lib|lib32|lib64|bin|sbin)(\/|$)/ { print root "/usr" $0 }' \
+    >"$database/info/$name.list"
+  for part in shlibs symbols; do
+    [ -f "$control/$part" ] && cp "$control/$part" "$database/info/$name.$part"
+  done
+  rm -rf "$control"
+done
 
 rm -rf "$apt_dir"/archives-* "$apt_dir"/cache-*
 echo "$wanted" >"$stamp"
