@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program and its tests for another Debian architecture with Debian's own cross
 # compiler, and runs them under qemu-user: the unit tests, the long double number-text check on
-# a sample, and one X11 test (on Xvfb) and one terminal test (in tmux) of the program itself.
+# a sample, the program's window tests (on Xvfb) and terminal tests (in tmux), and its Debian
+# package for ARCH (tests/cross/: built, checked by lintian, installed, started in a terminal).
 #
 #   scripts/test-arch.sh ARCH     ARCH: arm64, armhf or s390x
 #

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once optimised, once with AddressSanitizer and
 # UndefinedBehaviorSanitizer, the unit tests of a Clang build, the arm64 cross build with its
-# unit tests, its number-text sample and the program's window and terminal tests under qemu-user
-# (scripts/test-arch.sh), and the 32-bit Windows build with its tests under Wine (in a Wine
+# unit tests, its number-text sample, the program's window and terminal tests and its Debian
+# package under qemu-user (scripts/test-arch.sh), and the 32-bit Windows build with its tests under Wine (in a Wine
 # session of its own: a fresh prefix, Xvfb and wineserver, see scripts/wine-session.sh). The
 # cross and Windows builds are made on amd64 alone: elsewhere they are left out, and it says so.
 set -euo pipefail
