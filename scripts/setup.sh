@@ -8,8 +8,8 @@
 #   windows  build, package, sign and run the Windows program: run's build tools, the 32-bit
 #            mingw-w64 cross compiler, NSIS, osslsigncode and Wine (with dpkg's i386
 #            architecture, for wine32)
-#   cross    build for arm64, armhf and s390x and run it under emulation (scripts/test-arch.sh):
-#            qemu-user and what scripts/cross-sysroot.sh unpacks Debian's cross compilers with
+#   cross    build for arm64, armhf and s390x, and run what was built under emulation: qemu-user
+#            and what scripts/cross-sysroot.sh unpacks Debian's cross compilers with
 #   tests    everything: all of the above, and what the tests and benchmarks drive the
 #            program with (Xvfb, tmux, xdotool, valgrind, strace, locales, clang, ...)
 # The Windows build and the cross builds are made on amd64 alone; on another architecture the

@@ -16,7 +16,7 @@ if [ $# -ne 1 ] || [[ ! "$arch" =~ ^(arm64|armhf|s390x)$ ]]; then
   echo "test-arch.sh: usage: scripts/test-arch.sh arm64|armhf|s390x" >&2
   exit 2
 fi
-scripts/setup.sh cross
+scripts/setup.sh tests  # what the tests drive the program with, and on amd64 the cross group
 scripts/cross-sysroot.sh "$arch"
 cmake --preset "$arch" >/dev/null
 cmake --build --preset "$arch"
