@@ -41,6 +41,7 @@ tests_packages=(
   locales desktop-file-utils clang
   lintian appstream git  # the package's checks: lintian, the metainfo's validator, the builds from clones
   xvfb xdotool xclip x11-utils twm xfonts-base imagemagick tmux valgrind strace
+  iproute2  # ss: which sockets of the program lead to the X server
   dbus at-spi2-core python3-pyatspi orca speech-dispatcher
 )
 amd64_only_packages=("${windows_packages[@]}" "${cross_packages[@]}" g++-multilib)
