@@ -66,8 +66,8 @@ void Accessibility::Start() {
   auto* const watch = reinterpret_cast<WatchAccessibilityFunction*>(
       FindEntry(kWatchAccessibilityLibrary, ARRAYS_MODULE_STAMP("accessibility watch"), kWatchAccessibilitySymbol, why));
   if (watch == nullptr) return Report(application_name_, why);
-  watch_ = watch([this](const std::string& address) { Enable(address); },
-                 [this](const std::string& refused) { Report(application_name_, refused); }, why);
+  watch_.reset(watch([this](const std::string& address) { Enable(address); },
+                       [this](const std::string& refused) { Report(application_name_, refused); }, why));
   // No watch means the session bus could not be reached: accessibility is off, as without one,
   // and said so only where its address was refused.
   if (!watch_ && !why.empty()) Report(application_name_, why);
@@ -78,8 +78,8 @@ void Accessibility::Enable(const std::string& bus_address) {
   std::string why;
   auto* const start = reinterpret_cast<StartAccessibilityFunction*>(
       FindEntry(kStartAccessibilityLibrary, ARRAYS_MODULE_STAMP("accessibility"), kStartAccessibilitySymbol, why));
-  if (start != nullptr) desktop_ = start(application_name_, main_window_, open_message_ ? &*open_message_ : nullptr,
-                                         bus_address, why);
+  if (start != nullptr)
+    desktop_.reset(start(application_name_, main_window_, open_message_ ? &*open_message_ : nullptr, bus_address, why));
   if (!desktop_) Report(application_name_, why);
 }
 
