@@ -30,7 +30,7 @@ tests_packages=(
   "${windows_packages[@]}" libbenchmark-dev
   libxrandr2  # the benchmarks' second floor links the RandR library the toolkit loads as it starts
   locales desktop-file-utils
-  xvfb xdotool xclip x11-utils twm xfonts-base imagemagick tmux valgrind strace g++-multilib
+  xvfb xdotool xclip x11-utils x11-xserver-utils twm xfonts-base imagemagick tmux valgrind strace g++-multilib
   dbus at-spi2-core python3-pyatspi orca speech-dispatcher
 )
 # The locales the keyboard tests run the program in, besides C and C.UTF-8 (always there).

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "KeyEventListeners.h"
+
 namespace platform {
 namespace {
 
@@ -81,6 +83,7 @@ bool AtkDesktop::Start(const std::string& bus_address, std::string& why) {
   util->get_root = &AtkDesktop::Root;
   util->get_toolkit_name = &ToolkitName;
   util->get_toolkit_version = &ToolkitVersion;
+  KeyEventListeners::Serve(*util);  // the bridge registers its key listener as it starts
   // The connection the bridge will use, opened first so that this filter sees the registry's
   // signals before the bridge's own filter takes them. It only notes them: the window and the
   // focus are told again after the dispatch, once the bridge has taken in the new listener.
