@@ -95,18 +95,23 @@ void TApplication::Run() {
 }
 
 void TApplication::MainFormClosed() {
-  // Closing the main window ends the application.
+  // Closing the main window ends the application, whatever is open: the close box, or a
+  // request from outside (another program, the session ending) while a message is shown.
   main_window_open_ = false;
   backend_->CloseWindow();
   Terminate();
 }
 
 void TApplication::Terminate() {
+  terminated_ = true;
   if (backend_) backend_->Quit();
 }
 
 void TApplication::ShowMessageText(const AnsiString& text) {
   if (backend_ == nullptr) throw Exception("Cannot show a message: the application is not initialised");
+  // The program is ending: the command that is still running finishes without being stopped
+  // by a message nobody is left to read.
+  if (terminated_) return;
   backend_->RunMessage(platform::MessageKind::kInformation, std::string(text.View()));
 }
 
@@ -129,12 +134,15 @@ void TApplication::HandleException() noexcept {
 void TApplication::ShowErrorText(const char* message) noexcept {
   if (backend_) {
     try {
-      backend_->RunMessage(platform::MessageKind::kError, std::string(message) + ".");
-      return;
+      // Once the application is ending no box is shown any more; the line still tells.
+      if (!terminated_) {
+        backend_->RunMessage(platform::MessageKind::kError, std::string(message) + ".");
+        return;
+      }
     } catch (...) {
       // No box could be had (no memory for it): the message still reaches the user.
-      backend_->LeaveScreen();
     }
+    backend_->LeaveScreen();
   }
   WriteErrorLine(title_.c_str(), message);
 }

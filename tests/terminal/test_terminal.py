@@ -12,11 +12,12 @@ from harness.waiting import wait_until
 
 ONE_D = behaviours.TerminalSession.shown(texts.ONE_D)  # ["tablica:", "0 1 2 3 4"]
 
-# Every signal whose default action ends the process, and whether that action dumps core.
-ENDING_SIGNALS = [(signal.SIGHUP, False), (signal.SIGINT, False), (signal.SIGQUIT, True), (signal.SIGILL, True),
+# Every signal whose default action ends the process, and whether that action dumps core; but
+# SIGTERM and SIGHUP, which ask the program to close (the table of behaviours checks them).
+ENDING_SIGNALS = [(signal.SIGINT, False), (signal.SIGQUIT, True), (signal.SIGILL, True),
                   (signal.SIGTRAP, True), (signal.SIGABRT, True), (signal.SIGBUS, True), (signal.SIGFPE, True),
                   (signal.SIGUSR1, False), (signal.SIGSEGV, True), (signal.SIGUSR2, False), (signal.SIGPIPE, False),
-                  (signal.SIGALRM, False), (signal.SIGTERM, False), (signal.SIGSTKFLT, False),
+                  (signal.SIGALRM, False), (signal.SIGSTKFLT, False),
                   (signal.SIGXCPU, True), (signal.SIGXFSZ, True), (signal.SIGVTALRM, False), (signal.SIGPROF, False),
                   (signal.SIGIO, False), (signal.SIGPWR, False), (signal.SIGSYS, True),
                   (signal.SIGRTMIN, False), (signal.SIGRTMAX, False)]

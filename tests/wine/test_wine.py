@@ -1,5 +1,6 @@
 """The real arrays.exe under Wine: its commands, its windows, its keyboard, its failures, and the
 file itself (resources, imports, size)."""
+import collections
 import os
 import re
 import shutil
@@ -114,6 +115,22 @@ class Behaviours(behaviours.Behaviours, WineTest):
 
     def session(self, faults=False, args=()):
         return behaviours.WineSession.started(self, self.start_faults(*args) if faults else self.start())
+
+
+def text_rows(desktop, area):
+    """The rows of the screen's `area` (x, y, w, h) that hold anything but its background (its
+    most common colour): where lines of text are drawn."""
+    x, y, w, h = area
+    picture = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8",
+                              "ppm:-"], env=desktop.env, capture_output=True, timeout=20, check=True).stdout
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", picture)
+    width, height = int(header.group(1)), int(header.group(2))
+    pixels = picture[header.end():]
+    colours = collections.Counter(pixels[i:i + 3] for i in range(0, len(pixels) - 2, 3))
+    background = colours.most_common(1)[0][0]
+    row_bytes = 3 * width
+    return [row for row in range(height)
+            if any(pixels[row * row_bytes + i:row * row_bytes + i + 3] != background for i in range(0, row_bytes, 3))]
 
 
 def xpm_pixels(path):
@@ -273,6 +290,30 @@ class Message(WineTest):
         self.desktop.key("Return")
         self.assertEqual(self.take(program, 2), [ONE_D] * 2)
 
+    def test_a_text_taller_than_a_window_can_be_shows_every_line_to_its_end(self):
+        # 5000 lines are some 80000 pixels at this density: a window is at most 32767 tall.
+        count = 5000
+        program = self.start(FAULT_APP, args=[f"lines={count}"], form=FAULT_FORM, title="fault_app")
+        program.click("LongText")
+        shown = program.wait_message()
+        message, text = self.text_control(program)
+        expected = "".join(f"line {n}\n" for n in range(1, count + 1)) + "the end"
+        self.assertEqual(program.text_of(message), crlf(expected))
+        [pane] = [c for c in message["children"] if c["grandchildren"]]
+        self.assertTrue(pane["style"] & WS_VSCROLL, "the text scrolls")
+        cx, cy, _, _ = message["client"]
+        px, py, _, ph = pane["rect"]
+        area = (cx + px, cy + py, text["rect"][2], ph)  # the text's column of the pane, on the screen
+        self.assertGreater(len(text_rows(self.desktop, area)), 10, "the first page shows its lines")
+        self.desktop.point_at(shown)
+        for key, where in [("End", "the end"), ("Prior", "a page above the end")]:
+            with self.subTest(scrolled_to=where):
+                self.desktop.key(key)
+                settle()
+                self.assertGreater(len(text_rows(self.desktop, area)), 10, f"{where} shows lines, not blank")
+        self.assertEqual(program.read_message(shown), expected)
+        program.dismiss(shown)
+
     @staticmethod
     def ok_of(program):
         [message] = program.message_windows()
@@ -283,6 +324,16 @@ class Message(WineTest):
 class Faults(WineTest):
     def assert_error_box(self, program, text):
         self.assertEqual(behaviours.WineSession(self, program).take_error(), text)
+
+    def test_a_main_window_that_cannot_be_made_says_why_and_never_success(self):
+        # A hook refuses the window, as software that watches windows can: with an error, whose
+        # system text the line carries, or with none, as such refusals most often leave it.
+        for code, text in [(None, 'Cannot create the window "Faults" for a reason the system did not give.'),
+                           (5, 'Cannot create the window "Faults": Access denied.')]:
+            with self.subTest(error=code):
+                program = self.start_faults("refuse-window" if code is None else f"refuse-window={code}")
+                self.assert_error_box(program, text)
+                self.assertEqual(program.wait(), 1)
 
     def test_when_even_the_error_box_has_no_memory_the_system_message_box_says_it(self):
         program = self.start_faults()

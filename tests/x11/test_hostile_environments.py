@@ -275,20 +275,14 @@ class ProtocolErrors(unittest.TestCase):
             self.assertEqual(program.wait(), 0, "it counts as closed")
             self.assertEqual(program.stderr, "")
         with self.subTest(destroyed="the main window, while a message is open"):
-            # A message holds off closing the main window (as it does the close box): the
-            # toolkit puts up the window again, and the program goes on.
+            # It counts as closed here too: the program ends (as for every close request, see
+            # the table of behaviours).
             program = self.start()
             program.click("Button2")
-            message = program.wait_message()
+            program.wait_message()
             self.server.run(X_DESTROY, str(program.main))
-            again = wait_until(lambda: [w for w in self.server.windows("Form1") if w != program.main],
-                               what="the main window to be put up again")
-            self.assertEqual(program.read_message(message), TWO_D)
-            program.dismiss(message)
-            program.main = again[0]
-            program.click("Button1")
-            self.assertEqual(program.take_messages(3), [ONE_D] * 3)
-            self.assertEqual(program.close(), 0)
+            self.assertEqual(program.wait(), 0)
+            self.assertEqual(program.messages(), [])
             self.assertEqual(program.stderr, "")
 
     def test_a_client_gone_before_the_program_answers_it_is_no_error(self):

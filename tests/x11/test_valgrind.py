@@ -1,11 +1,14 @@
-"""The program's main paths once under valgrind memcheck: no invalid access, and no definite or
-indirect leak but the toolkit's own (toolkit.supp says which, and why)."""
+"""The program's main paths once under valgrind memcheck, in a window and in a terminal: no invalid
+access, and no definite or indirect leak but the toolkit's own (toolkit.supp says which, and why)."""
 import os
+import shutil
+import signal
 import tempfile
 import unittest
 
 from harness.layout import FAULT_FORM, UNIT1
-from harness.programs import ARRAYS, FAULT_APP
+from harness.programs import ARRAYS, FAULT_APP, X_CLOSE
+from harness.tmux import Terminal
 from harness.x11 import Program, XServer
 
 SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "toolkit.supp")
@@ -20,7 +23,7 @@ class UnderValgrind(unittest.TestCase):
     def tearDownClass(cls):
         cls.server.stop()
 
-    def run_checked(self, binary, form, title, drive, options=()):
+    def run_checked(self, binary, form, title, drive, options=(), end=lambda program: program.close()):
         log = tempfile.NamedTemporaryFile(prefix="arrays-memcheck-", suffix=".log", delete=False).name
         self.addCleanup(os.unlink, log)
         command = ["valgrind", "--tool=memcheck", "--error-exitcode=99", "--leak-check=full",
@@ -29,7 +32,7 @@ class UnderValgrind(unittest.TestCase):
         program = Program(self.server, form=form, title=title, command=command, main_timeout=60)
         self.addCleanup(program.kill)
         drive(program)
-        status = program.close()
+        status = end(program)
         with open(log) as f:
             report = f.read()
         self.assertEqual(status, 0, report)
@@ -44,6 +47,18 @@ class UnderValgrind(unittest.TestCase):
             self.assertEqual(len(program.take_messages(1)), 1)
         self.run_checked(ARRAYS, UNIT1, "arrays", drive)
 
+    def test_a_close_request_while_a_message_is_open(self):
+        # Button1's first message is open when the main window is asked to close: the command
+        # runs on to its end, and gives back the table it allocates after it.
+        def drive(program):
+            program.click("Button1")
+            program.wait_message(timeout=60)
+
+        def end(program):
+            self.server.run(X_CLOSE, str(program.main))
+            return program.wait(timeout=60)
+        self.run_checked(ARRAYS, UNIT1, "arrays", drive, end=end)
+
     def test_failing_commands_and_an_allocation_failure(self):
         def drive(program):
             for button in ("ThrowException", "ThrowStandard", "ThrowOther", "FailOnce"):
@@ -52,6 +67,29 @@ class UnderValgrind(unittest.TestCase):
         # The fault program replaces operator new and delete with malloc and free of its own;
         # memcheck takes over only some of those, and would report the pairs as mismatched.
         self.run_checked(FAULT_APP, FAULT_FORM, "fault_app", drive, options=["--show-mismatched-frees=no"])
+
+
+class TerminalUnderValgrind(unittest.TestCase):
+    def test_a_close_request_while_a_message_is_open(self):
+        # SIGTERM while Button1's first message is open: the program ends as when its window is
+        # closed, the command run to its end, everything given back.
+        log = tempfile.NamedTemporaryFile(prefix="arrays-memcheck-", suffix=".log", delete=False).name
+        self.addCleanup(os.unlink, log)
+        terminal = Terminal(binary=shutil.which("valgrind"),
+                            args=["--tool=memcheck", "--error-exitcode=99", "--leak-check=full",
+                                  "--show-leak-kinds=definite,indirect", "--errors-for-leak-kinds=definite,indirect",
+                                  f"--log-file={log}", ARRAYS])
+        self.addCleanup(terminal.close)
+        terminal.settled(lambda text: "Button2" in text, "the main window", timeout=60)
+        terminal.keys("Enter")
+        terminal.after_keys(terminal.has_message, "Button1's first message", timeout=60)
+        os.kill(terminal.pid(), signal.SIGTERM)
+        status = terminal.status(timeout=60)
+        with open(log) as f:
+            report = f.read()
+        self.assertEqual(status, 0, report)
+        self.assertRegex(report, r"ERROR SUMMARY: 0 errors")
+        self.assertNotRegex(report, r"(definitely|indirectly) lost: [1-9]")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 #include "RecordingBackend.h"
 
+#include <utility>
+
 #include "platform/EOutOfMemory.h"
 #include "platform/Exception.h"
 #include "platform/seam/TextLayout.h"
@@ -42,6 +44,7 @@ void RecordingBackend::RunMessage(MessageKind kind, const std::string& text) {
   }
   ++message_count_;
   if (keep_message_texts) messages_.push_back({kind, text});
+  if (while_message_open) std::exchange(while_message_open, nullptr)(*this);
 }
 
 void RecordingBackend::Click(std::size_t button) const {

@@ -38,8 +38,9 @@ class RecordingBackend final : public Backend {
   // Carries out the script, in order, as a user would; then returns, quit or not.
   void RunMessageLoop() override;
   void Quit() override { quit_ = true; }
-  // Records the message; each one answers at once, as if dismissed. Raises EOutOfMemory
-  // instead while failing_messages is above zero, counting it down.
+  // Records the message; each one answers at once, as if dismissed, after running
+  // while_message_open (once) as what happens while it is shown. Raises EOutOfMemory instead
+  // while failing_messages is above zero, counting it down.
   void RunMessage(MessageKind kind, const std::string& text) override;
   void LeaveScreen() noexcept override { ++screens_left_; }
 
@@ -51,6 +52,7 @@ class RecordingBackend final : public Backend {
   std::vector<Action> script;
   bool keep_message_texts = true;
   int failing_messages = 0;
+  Action while_message_open;
 
   // The main window as shown: scaled to the screen's density, as every backend scales it.
   const std::optional<WindowLayout>& Window() const noexcept { return window_; }

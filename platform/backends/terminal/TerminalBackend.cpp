@@ -39,6 +39,8 @@ enum Pair : short { kTitlePair = 1, kErrorPair = 2, kFocusPair = 3 };
 // where the terminal type names it not: far above every code ncurses hands out itself.
 constexpr const char* kCtrlInsertSequences[] = {"\033[2;5~", "\033[2^"};
 constexpr int kCtrlInsertCode = 0x7000;
+// What NextKey gives for a close request (see CatchCloseRequests): no key has this code either.
+constexpr int kCloseRequest = 0x7001;
 
 // A terminal reports presses only, and a held key as presses at its repeat rate (about 30 a
 // second, 40 ms apart or less). A key that dismisses a message therefore counts only when the
@@ -342,6 +344,7 @@ TerminalBackend::TerminalBackend(const ApplicationIdentity& identity) : title_(i
   PrepareRestore(mouse);
   screen_taken = 1;
   CatchEndingSignals();
+  CatchCloseRequests();
   CatchStopAndContinue();  // in place of ncurses' own, which leaves the mouse reported
   std::set_terminate([] {
     RestoreTerminal();
@@ -376,8 +379,34 @@ void TerminalBackend::Stop() {
 int TerminalBackend::NextKey(std::optional<std::chrono::milliseconds> wait) {
   DrawAgainIfContinued();
   const Clock::time_point start = Clock::now();
-  timeout(wait ? static_cast<int>(wait->count()) : -1);
-  const int key = getch();
+  if (TakeCloseRequest()) return kCloseRequest;
+  // A key ncurses holds already (read ahead, or put back) or one the terminal has ready comes
+  // at once; else the wait is for the terminal's input or a close request, whichever comes first.
+  timeout(0);
+  int key = getch();
+  if (key == ERR && !InputEnded() && CloseRequestFd() != -1) {
+    pollfd sources[2] = {{STDIN_FILENO, POLLIN, 0}, {CloseRequestFd(), POLLIN, 0}};
+    const int waited = ::poll(sources, 2, wait ? static_cast<int>(wait->count()) : -1);
+    if (waited > 0 && sources[1].revents != 0) {
+      TakeCloseRequest();
+      return kCloseRequest;
+    }
+    if (waited <= 0) {
+      // The wait ended (no failed read), or a signal cut it short: a stop and continue, a resize
+      // (which the next read reports), a close request (the next call sees it).
+      if (waited == 0) failed_reads_ = 0;
+      DrawAgainIfContinued();
+      return ERR;
+    }
+    const auto left = wait ? std::max(std::chrono::milliseconds(0),
+                                      *wait - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start))
+                           : std::chrono::milliseconds(-1);
+    timeout(static_cast<int>(left.count()));
+    key = getch();
+  } else if (key == ERR && CloseRequestFd() == -1 && !InputEnded()) {
+    timeout(wait ? static_cast<int>(wait->count()) : -1);
+    key = getch();
+  }
   if (key == ERR && continued != 0) {
     // A stop and continue cut the wait short: no failed read.
     DrawAgainIfContinued();
@@ -399,7 +428,26 @@ void TerminalBackend::RunMessageLoop() {
   quit_ = false;
   while (!quit_) {
     const int key = NextKey(std::nullopt);
-    if (key != ERR) HandleMainKey(key);
+    if (key == kCloseRequest) {
+      CloseRequested();
+    } else if (key != ERR) {
+      HandleMainKey(key);
+    }
+  }
+}
+
+void TerminalBackend::Quit() {
+  quit_ = true;
+  for (Message* message : messages_) message->dismissed = true;
+}
+
+void TerminalBackend::CloseRequested() {
+  if (has_window_ && layout_.on_close) {
+    layout_.on_close();
+  } else if (!messages_.empty()) {
+    messages_.back()->dismissed = true;
+  } else {
+    quit_ = true;
   }
 }
 
@@ -555,6 +603,10 @@ void TerminalBackend::RunMessage(MessageKind kind, const std::string& text) {
       const auto wait = dismissing ? std::chrono::ceil<std::chrono::milliseconds>(*dismissing + kRepeatGap - Clock::now())
                                    : std::chrono::milliseconds(0);
       const int key = NextKey(dismissing ? std::optional(std::max(wait, std::chrono::milliseconds(0))) : std::nullopt);
+      if (key == kCloseRequest) {
+        CloseRequested();
+        continue;
+      }
       if (key == ERR) {
         if (dismissing && Clock::now() - *dismissing >= kRepeatGap) message.dismissed = true;
         continue;

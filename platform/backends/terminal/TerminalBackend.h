@@ -20,7 +20,8 @@ class TerminalBackend final : public Backend {
   void OpenWindow(const WindowLayout& layout) override;
   void CloseWindow() override;
   void RunMessageLoop() override;
-  void Quit() override { quit_ = true; }
+  // Ends the loop and every open message.
+  void Quit() override;
   void RunMessage(MessageKind kind, const std::string& text) override;
   void LeaveScreen() noexcept override;
 
@@ -49,9 +50,13 @@ class TerminalBackend final : public Backend {
   void DrawMain();
   void DrawMessage(Message& message);
   // The next key, or ERR when none came within `wait` (without one, it waits as long as it
-  // takes). Ends the program when the terminal's input has ended.
+  // takes), or kCloseRequest once a close request has come (SIGTERM, SIGHUP). Ends the program
+  // when the terminal's input has ended.
   int NextKey(std::optional<std::chrono::milliseconds> wait);
   void HandleMainKey(int key);
+  // A close request (SIGTERM, SIGHUP): the window closes as by its [X] mark, also while a
+  // message is open; a message without a window (an error at start) is dismissed.
+  void CloseRequested();
   // Ctrl+Z: the terminal handed back and the program stopped, where the shell can continue it.
   void Stop();
   // After a stop (or SIGSTOP and SIGCONT from outside), the whole screen drawn again.

@@ -129,24 +129,53 @@ void RestoreAndEnd(int signal) {
   EndAsBy(signal);
 }
 
+// Written by CloseRequested, read by the program: a close request waits there until it is seen.
+int close_requests[2] = {-1, -1};
+
+void CloseRequested(int) {
+  const int saved_errno = errno;
+  const char request = 1;
+  const ssize_t ignored = ::write(close_requests[1], &request, 1);  // full: one is waiting already
+  static_cast<void>(ignored);
+  errno = saved_errno;
+}
+
+// `handler` for `signal`, unless the program was started with it ignored.
+void Catch(int signal, void (*handler)(int)) {
+  struct sigaction current {};
+  if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigfillset(&action.sa_mask);  // one at a time; an ending signal itself is let through in EndAsBy
+  ::sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
+void CatchCloseRequests() {
+  const bool have_pipe = close_requests[0] != -1 || ::pipe2(close_requests, O_CLOEXEC | O_NONBLOCK) == 0;
+  for (const int signal : {SIGTERM, SIGHUP}) Catch(signal, have_pipe ? &CloseRequested : &RestoreAndEnd);
+}
+
+int CloseRequestFd() noexcept { return close_requests[0]; }
+
+bool TakeCloseRequest() noexcept {
+  if (close_requests[0] == -1) return false;
+  char requests[16];
+  bool any = false;
+  while (::read(close_requests[0], requests, sizeof requests) > 0) any = true;
+  return any;
+}
+
 void CatchEndingSignals() {
-  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                              SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+  std::vector<int> signals = {SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS, SIGFPE,
+                              SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGXCPU,
+                              SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 #ifdef SIGSTKFLT
   signals.push_back(SIGSTKFLT);
 #endif
   for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) signals.push_back(real_time);
-  for (const int signal : signals) {
-    struct sigaction current {};
-    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = &RestoreAndEnd;
-    sigfillset(&action.sa_mask);  // one restore at a time; the signal itself is let through in EndAsBy
-    ::sigaction(signal, &action, nullptr);
-  }
+  for (const int signal : signals) Catch(signal, &RestoreAndEnd);
 }
 
 }  // namespace platform::terminal

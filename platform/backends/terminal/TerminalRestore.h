@@ -46,8 +46,18 @@ void PrepareRestore(bool mouse);
 void CatchStopAndContinue();
 // Puts the terminal back as the program found it: cursor, echo, mouse reporting, normal screen.
 void RestoreTerminal() noexcept;
-// Every signal whose default action ends the process restores the terminal first. One the
-// program was started with ignored stays ignored (as under nohup).
+// Every signal whose default action ends the process restores the terminal first, but SIGTERM
+// and SIGHUP (see CatchCloseRequests). One the program was started with ignored stays ignored
+// (as under nohup).
 void CatchEndingSignals();
+// SIGTERM (`kill`, the session ending) and SIGHUP (the terminal's window closed) are the
+// terminal's requests to close the program: each makes CloseRequestFd readable, for the program
+// to end as when its window is closed. Where that cannot be had (no file descriptor left), they
+// end the program as the other signals do. One started ignored stays ignored.
+void CatchCloseRequests();
+// Readable once a close request has come; -1 where there is none to wait for.
+int CloseRequestFd() noexcept;
+// Whether a close request has come since the last call.
+bool TakeCloseRequest() noexcept;
 
 }  // namespace platform::terminal

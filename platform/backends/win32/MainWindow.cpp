@@ -53,14 +53,18 @@ void MainWindow::Create(const wchar_t* window_class) {
   // window manager's, and they are the client area.) The window's own corner is at the form's
   // Left and Top, moved and shrunk into the work area of its monitor where it would not fit.
   const RECT wanted = OnScreen(RECT{layout.left, layout.top, layout.left + layout.width, layout.top + layout.height});
+  // Cleared first: a creation refused (by a hook, or by a window procedure) sets no error.
+  SetLastError(ERROR_SUCCESS);
   window_ = CreateWindowExW(kExStyle, window_class, Widen(layout.caption).c_str(), kStyle, wanted.left, wanted.top,
                             wanted.right - wanted.left, wanted.bottom - wanted.top, nullptr, nullptr,
                             GetModuleHandleW(nullptr), this);
-  if (window_ == nullptr) ThrowLastError("Cannot create the window \"" + layout.caption + "\"");
+  // A failure inside this window's own procedure is the better reason: it goes first.
   PendingException::Rethrow();
+  if (window_ == nullptr) ThrowLastError("Cannot create the window \"" + layout.caption + "\"");
 
   for (std::size_t i = 0; i < layout_.buttons.size(); ++i) {
     // Created in tab order: the dialog keyboard moves through them in that order.
+    SetLastError(ERROR_SUCCESS);
     HWND button = CreateWindowExW(0, L"BUTTON", LiteralCaption(layout_.buttons[i].caption).c_str(),
                                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, window_,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstButtonId + i)),
@@ -105,6 +109,12 @@ void MainWindow::Destroy() noexcept {
   buttons_.clear();
   last_focus_ = nullptr;
   default_look_ = nullptr;
+}
+
+void MainWindow::RequestClose() {
+  // A copy: closing lets the layout go with the window.
+  const std::function<void()> on_close = layout_.on_close;
+  if (on_close) on_close();
 }
 
 void MainWindow::Show() {
@@ -190,13 +200,18 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETFOCUS:
       if (last_focus_ != nullptr && IsWindow(last_focus_)) SetFocus(last_focus_);
       return 0;
-    case WM_CLOSE: {
-      // The close box, Alt+F4, the taskbar's Close: the form decides. It may end this window
-      // from here (Destroy), so nothing of this object is used afterwards.
-      const std::function<void()> on_close = layout_.on_close;
-      if (on_close) on_close();
+    case WM_CLOSE:
+      // The close box, Alt+F4, the taskbar's Close, and another program's request (taskkill,
+      // End task), also while a message is open. It may end this window from here (Destroy),
+      // so nothing of this object is used afterwards.
+      RequestClose();
       return 0;
-    }
+    case WM_ENDSESSION:
+      // The user logs off or the system shuts down (wParam says the session does end): the
+      // program ends as when the window is closed. After this answer the system may end the
+      // process at any moment; there is nothing of the program's own to keep.
+      if (wparam != FALSE) RequestClose();
+      return 0;
     case WM_DPICHANGED: {
       // Moved to a monitor of another density: the size the system suggests, the buttons and
       // the font scaled to it.

@@ -31,6 +31,9 @@ class MainWindow {
   // request may end the window from inside its own window procedure.
   void Destroy() noexcept;
   HWND Handle() const noexcept { return window_; }
+  // The window is asked to close (its close box, another program, the session ending): the
+  // form decides, through the layout's on_close. The window may be gone afterwards.
+  void RequestClose();
 
   // The keyboard of a dialog for a message bound for this window or its buttons: Tab and
   // Shift+Tab move the focus in tab order, Enter and Space press the focused button. True when

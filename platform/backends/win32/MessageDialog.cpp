@@ -34,6 +34,7 @@ class OpenClipboardScope {
   explicit OpenClipboardScope(HWND owner) {
     // Another program may hold it for a moment.
     for (int attempt = 0; attempt < 10 && !open_; ++attempt) {
+      SetLastError(ERROR_SUCCESS);
       open_ = OpenClipboard(owner) != FALSE;
       if (!open_) Sleep(20);
     }
@@ -67,24 +68,29 @@ void MessageDialog::Create(const Classes& classes, const std::wstring& title) {
   const HWND owner = owner_;
   const MessageKind kind = kind_;
   HINSTANCE module = GetModuleHandleW(nullptr);
+  SetLastError(ERROR_SUCCESS);
   window_ = CreateWindowExW(kExStyle | (owner == nullptr ? WS_EX_APPWINDOW : 0), classes.dialog, title.c_str(), kStyle,
                             CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, owner, nullptr, module, this);
+  PendingException::Rethrow();  // a failure inside its own procedure is the better reason
   if (window_ == nullptr) ThrowLastError("Cannot create the message window");
-  PendingException::Rethrow();
   // Every part is a child of the message window, which destroys them with it.
   if (kind == MessageKind::kError) {
+    SetLastError(ERROR_SUCCESS);
     mark_ = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON | SS_REALSIZECONTROL, 0, 0, 0, 0,
                             window_, nullptr, module, nullptr);
     if (mark_ == nullptr) ThrowLastError("Cannot create the message's stop icon");
   }
+  SetLastError(ERROR_SUCCESS);
   pane_ = CreateWindowExW(0, classes.pane, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, window_,
                           nullptr, module, this);
-  if (pane_ == nullptr) ThrowLastError("Cannot create the message's text frame");
   PendingException::Rethrow();
+  if (pane_ == nullptr) ThrowLastError("Cannot create the message's text frame");
   // Drawn by the frame, in the lines it was measured in; its window text is the message.
+  SetLastError(ERROR_SUCCESS);
   text_view_ = CreateWindowExW(0, L"STATIC", text_.c_str(), WS_CHILD | WS_VISIBLE | SS_OWNERDRAW | SS_NOPREFIX, 0, 0,
                                0, 0, pane_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTextId)), module, nullptr);
   if (text_view_ == nullptr) ThrowLastError("Cannot create the message's text");
+  SetLastError(ERROR_SUCCESS);
   ok_ = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 0, 0, 0, 0, window_,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), module, nullptr);
   if (ok_ == nullptr) ThrowLastError("Cannot create the message's OK button");
@@ -115,6 +121,7 @@ void MessageDialog::Release() noexcept {
 
 void MessageDialog::UseFont(int pixels_per_inch) {
   const NONCLIENTMETRICSW metrics = DpiSupport::Metrics(pixels_per_inch);
+  SetLastError(ERROR_SUCCESS);
   HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
   if (font == nullptr) ThrowLastError("Cannot make the message's font");
   if (font_ != nullptr) DeleteObject(font_);
@@ -217,7 +224,9 @@ void MessageDialog::Arrange(int pixels_per_inch, const RECT* suggested) {
   scroll.nPage = static_cast<UINT>(page_height_);
   SetScrollInfo(pane_, SB_VERT, &scroll, FALSE);
   ShowScrollBar(pane_, SB_VERT, scrolls);
-  SetWindowPos(text_view_, nullptr, 0, -scroll_, text_w, text_height_, SWP_NOZORDER | SWP_NOACTIVATE);
+  // The text control is the page in view, and draws the lines scrolled into it: a window
+  // cannot be made taller than 32,767 pixels, which a long text is.
+  SetWindowPos(text_view_, nullptr, 0, 0, text_w, page_height_, SWP_NOZORDER | SWP_NOACTIVATE);
   ScrollTo(scroll_);
 
   // The stop mark and OK.
@@ -242,8 +251,9 @@ void MessageDialog::ScrollTo(int position) {
   scroll.nPos = position;
   SetScrollInfo(pane_, SB_VERT, &scroll, TRUE);
   if (position == scroll_) return;
+  // What stays in view moves with the scroll; only the lines scrolled in are drawn anew.
+  ScrollWindowEx(text_view_, 0, scroll_ - position, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
   scroll_ = position;
-  SetWindowPos(text_view_, nullptr, 0, -scroll_, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MessageDialog::Run() {
@@ -260,6 +270,7 @@ void MessageDialog::Run() {
   PendingException::Rethrow();
   while (!dismissed_) {
     MSG message;
+    SetLastError(ERROR_SUCCESS);
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == -1) ThrowLastError("Cannot read the program's messages");
     if (got == 0) {
@@ -275,9 +286,22 @@ void MessageDialog::Run() {
   }
 }
 
+void MessageDialog::Dismiss() noexcept {
+  dismissed_ = true;
+  if (window_ != nullptr) PostMessageW(window_, WM_NULL, 0, 0);
+}
+
 bool MessageDialog::Filter(const MSG& message) {
   const bool ours = message.hwnd == window_ || IsChild(window_, message.hwnd);
   switch (message.message) {
+    case WM_CLOSE:
+      // Posted to the message itself. The close box and Alt+F4 never post it (they send it,
+      // by way of WM_SYSCOMMAND): it comes from another program that closes each of this
+      // program's windows to end it (taskkill, End task).
+      if (message.hwnd != window_) return false;
+      close_requested_ = true;
+      Dismiss();
+      return true;
     case WM_KEYUP:
     case WM_SYSKEYUP:
       // A release ends a key's hold wherever it is reported.
@@ -335,6 +359,7 @@ void MessageDialog::KeyDown(WPARAM key, LPARAM flags) {
 void MessageDialog::Copy() const {
   const std::size_t bytes = (text_.size() + 1) * sizeof(wchar_t);
   OpenClipboardScope clipboard(window_);
+  SetLastError(ERROR_SUCCESS);
   if (!EmptyClipboard()) ThrowLastError("Cannot copy the message: the clipboard cannot be emptied");
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
   if (memory == nullptr) throw EOutOfMemory();
@@ -346,6 +371,7 @@ void MessageDialog::Copy() const {
   std::memcpy(target, text_.c_str(), bytes);
   GlobalUnlock(memory);
   // The clipboard owns the memory once it has taken it.
+  SetLastError(ERROR_SUCCESS);
   if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
     GlobalFree(memory);
     ThrowLastError("Cannot copy the message to the clipboard");
@@ -363,11 +389,28 @@ LRESULT CALLBACK MessageDialog::PaneProcedure(HWND window, UINT message, WPARAM 
 LRESULT MessageDialog::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_COMMAND:
-      if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) dismissed_ = true;
+      if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) Dismiss();
       return 0;
     case WM_CLOSE:  // the close box and Alt+F4
-      dismissed_ = true;
+      Dismiss();
       return 0;
+    case WM_ENDSESSION:
+      // The session ends. A message of the main window ends with it (the main window is told
+      // too, and ends the program); one without an owner (an error box at start) is dismissed.
+      if (wparam != FALSE && owner_ == nullptr) Dismiss();
+      return 0;
+    case WM_NCDESTROY: {
+      // Destroyed with its owner (the main window closed while it was open): it counts as
+      // dismissed, and its windows are no longer there to let go of.
+      const HWND window = window_;
+      dismissed_ = true;
+      window_ = nullptr;
+      pane_ = nullptr;
+      text_view_ = nullptr;
+      mark_ = nullptr;
+      ok_ = nullptr;
+      return DefWindowProcW(window, message, wparam, lparam);
+    }
     case WM_ACTIVATE:
       if (LOWORD(wparam) != WA_INACTIVE) SetFocus(ok_);
       return 0;
@@ -393,11 +436,12 @@ LRESULT MessageDialog::HandlePane(UINT message, WPARAM wparam, LPARAM lparam) {
       SetBkMode(item.hDC, TRANSPARENT);
       SetTextColor(item.hDC, GetSysColor(COLOR_BTNTEXT));
       const HGDIOBJ previous = SelectObject(item.hDC, font_);
-      // Only the lines in view: a text may be far taller than the screen.
+      // Only the lines in view, scrolled by scroll_: a text may be far taller than the screen.
       RECT visible{};
       GetClipBox(item.hDC, &visible);
-      const int first = std::max(0, static_cast<int>((visible.top - item.rcItem.top) / line_height_));
-      const int last = std::min(static_cast<int>(lines_.size()), static_cast<int>((visible.bottom - item.rcItem.top) / line_height_) + 1);
+      const int top = static_cast<int>(item.rcItem.top) - scroll_;  // where the text's first line would be
+      const int first = std::max(0, static_cast<int>(visible.top - top) / line_height_);
+      const int last = std::min(static_cast<int>(lines_.size()), static_cast<int>(visible.bottom - top) / line_height_ + 1);
       std::vector<int> ends;
       std::vector<int> advances;
       for (int i = first; i < last; ++i) {
@@ -410,7 +454,7 @@ LRESULT MessageDialog::HandlePane(UINT message, WPARAM wparam, LPARAM lparam) {
         SIZE size{};
         GetTextExtentExPointW(item.hDC, line.c_str(), length, 0, nullptr, ends.data(), &size);
         for (std::size_t c = 0; c < line.size(); ++c) advances[c] = ends[c] - (c > 0 ? ends[c - 1] : 0);
-        ExtTextOutW(item.hDC, item.rcItem.left, item.rcItem.top + i * line_height_, 0, nullptr, line.c_str(),
+        ExtTextOutW(item.hDC, item.rcItem.left, top + i * line_height_, 0, nullptr, line.c_str(),
                     static_cast<UINT>(length), advances.data());
       }
       SelectObject(item.hDC, previous);

@@ -31,9 +31,13 @@ class MessageDialog {
   MessageDialog(const MessageDialog&) = delete;
   MessageDialog& operator=(const MessageDialog&) = delete;
 
-  // Shows it and processes messages until it is dismissed.
+  // Shows it and processes messages until it is dismissed, or gone (its owner destroyed), or
+  // the program is asked to end (WM_QUIT, which it leaves for the loops under it).
   void Run();
   HWND Handle() const noexcept { return window_; }
+  // Whether another program closed it, as it closes each of a program's windows to end the
+  // program (taskkill, End task): the program is asked to end.
+  bool CloseRequested() const noexcept { return close_requested_; }
 
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK PaneProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -57,6 +61,9 @@ class MessageDialog {
   // Keyboard and mouse input, before it is dispatched: true when it has been dealt with here.
   bool Filter(const MSG& message);
   void KeyDown(WPARAM key, LPARAM flags);
+  // Ends Run, also when this was decided in a message sent from outside, which GetMessage
+  // handles without returning.
+  void Dismiss() noexcept;
   void Copy() const;
   void ScrollTo(int position);
 
@@ -77,6 +84,7 @@ class MessageDialog {
   int page_height_ = 0;
   int scroll_ = 0;
   bool dismissed_ = false;
+  bool close_requested_ = false;
   // Dismissing keys that were down when the message opened: they dismiss it only once they have
   // been let go of, so a held key cannot run through a series of messages.
   std::vector<WPARAM> held_keys_;

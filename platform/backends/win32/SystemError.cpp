@@ -11,6 +11,9 @@ namespace platform::win32 {
 void ThrowLastError(const std::string& what) {
   const DWORD code = GetLastError();
   if (code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY) throw EOutOfMemory();
+  // Some calls fail without saying why (a window whose creation a hook refused): the system's
+  // text for "no error" would read as if it had worked.
+  if (code == ERROR_SUCCESS) throw Exception(AnsiString((what + " for a reason the system did not give").c_str()));
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,

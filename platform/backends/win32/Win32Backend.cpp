@@ -73,6 +73,7 @@ void Win32Backend::RegisterClasses() {
     window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     window_class.lpszClassName = c.name.c_str();
+    SetLastError(ERROR_SUCCESS);
     if (RegisterClassExW(&window_class) == 0) {
       if (GetLastError() == ERROR_CLASS_ALREADY_EXISTS) continue;  // by an earlier backend of this process
       ThrowLastError("Cannot register the window class \"" + Narrow(c.name) + "\"");
@@ -102,6 +103,7 @@ void Win32Backend::RunMessageLoop() {
   quit_ = false;
   while (!quit_) {
     MSG message;
+    SetLastError(ERROR_SUCCESS);
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == -1) ThrowLastError("Cannot read the program's messages");
     if (got == 0) break;  // WM_QUIT
@@ -116,7 +118,9 @@ void Win32Backend::RunMessageLoop() {
 
 void Win32Backend::Quit() {
   quit_ = true;
-  PostMessageW(nullptr, WM_NULL, 0, 0);  // wakes the loop if it is waiting
+  // WM_QUIT ends the loop, and before it every message's own loop, innermost first: each one
+  // posts it again as it goes (see MessageDialog::Run).
+  PostQuitMessage(0);
 }
 
 void Win32Backend::RunMessage(MessageKind kind, const std::string& text) {
@@ -136,6 +140,9 @@ void Win32Backend::RunMessage(MessageKind kind, const std::string& text) {
     ~Closing() { open.pop_back(); }
   } closing{open_messages_};
   dialog->Run();
+  // Another program closed the message as it closes each of the program's windows (taskkill,
+  // End task): the program is asked to end, as when the main window is closed.
+  if (dialog->CloseRequested() && window_ != nullptr) window_->RequestClose();
 }
 
 HWND Win32Backend::MessageOwner() const noexcept {

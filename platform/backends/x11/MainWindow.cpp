@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include <FL/Fl.H>
+#include <FL/x.H>
 
 #include "PushButton.h"
 
@@ -32,6 +33,7 @@ MainWindow::MainWindow(const WindowLayout& layout, const std::string& window_cla
   resizable(nullptr);
   size_range(1, 1);
   callback(&MainWindow::CloseRequested, this);
+  Fl::add_system_handler(&MainWindow::WatchCloseRequests, this);
 }
 
 void MainWindow::draw() {
@@ -49,7 +51,32 @@ void MainWindow::RunAfterFirstPaint(void* self) {
   window.after_first_paint_();
 }
 
-MainWindow::~MainWindow() { Fl::remove_idle(&MainWindow::RunAfterFirstPaint, this); }
+MainWindow::~MainWindow() {
+  Fl::remove_system_handler(&MainWindow::WatchCloseRequests);
+  Fl::remove_idle(&MainWindow::RunAfterFirstPaint, this);
+}
+
+int MainWindow::WatchCloseRequests(void* event, void* self) {
+  auto& window = *static_cast<MainWindow*>(self);
+  // While a message is open the toolkit drops a close request to any other window, and puts a
+  // destroyed one up again. The program is asked to end: the form decides, as for the close box.
+  // Otherwise the toolkit passes the request on itself.
+  if (Fl::modal() == nullptr || Fl::modal() == &window || !window.shown()) return 0;
+  const XEvent& x_event = *static_cast<const XEvent*>(event);
+  const Window own = fl_xid(&window);
+  bool close = x_event.type == DestroyNotify && x_event.xdestroywindow.window == own;
+  if (x_event.type == ClientMessage && x_event.xclient.window == own && x_event.xclient.format == 32) {
+    // Interned by the toolkit already: Xlib answers these from its cache, without a round trip.
+    static const Atom protocols = XInternAtom(fl_display, "WM_PROTOCOLS", False);
+    static const Atom delete_window = XInternAtom(fl_display, "WM_DELETE_WINDOW", False);
+    close = x_event.xclient.message_type == protocols && static_cast<Atom>(x_event.xclient.data.l[0]) == delete_window;
+  }
+  if (!close) return 0;
+  // A copy: closing may let the window go.
+  const std::function<void()> on_close = window.on_close_;
+  if (on_close) on_close();
+  return 1;
+}
 
 void MainWindow::CloseRequested(Fl_Widget*, void* self) {
   if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;

@@ -472,6 +472,10 @@ void MessageDialog::Dismissed(Fl_Widget*, void* self) {
 
 MessageDialog::~MessageDialog() { std::erase(open_dialogs, this); }
 
+void MessageDialog::DismissAll() {
+  for (MessageDialog* dialog : open_dialogs) dialog->dismissed_ = true;
+}
+
 void MessageDialog::KeyReleased(int key) {
   for (MessageDialog* dialog : open_dialogs) std::erase(dialog->held_keys_, key);
 }

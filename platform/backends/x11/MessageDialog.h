@@ -33,6 +33,8 @@ class MessageDialog : public Fl_Double_Window {
   // A key went up somewhere on the display (the backend hears of every release, whichever
   // window it was reported to).
   static void KeyReleased(int key);
+  // The program is ending: every open message returns from Run as if dismissed.
+  static void DismissAll();
 
  private:
   static void Dismissed(Fl_Widget*, void* self);

@@ -285,7 +285,10 @@ void X11Backend::RunMessageLoop() {
   while (!quit_) Fl::wait();
 }
 
-void X11Backend::Quit() { quit_ = true; }
+void X11Backend::Quit() {
+  quit_ = true;
+  MessageDialog::DismissAll();
+}
 
 void X11Backend::RunMessage(MessageKind kind, const std::string& text) {
   WatchKeysForMessages(fl_display);

@@ -10,6 +10,7 @@
 #include "RecordingBackend.h"
 #include "RecordingSystem.h"
 #include "Unit1.h"
+#include "platform/Exception.h"
 #include "platform/FloatToStr.h"
 #include "platform/TApplication.h"
 #include "platform/WindowDescription.h"
@@ -192,6 +193,32 @@ TEST_F(FormsTest, ClosingTheMainWindowEndsTheApplication) {
   EXPECT_TRUE(backend.QuitCalled());
   EXPECT_EQ(backend.WindowsClosed(), 1);
   EXPECT_FALSE(backend.Window().has_value());
+}
+
+TEST_F(FormsTest, AMainWindowClosedWhileAMessageIsOpenEndsTheCommandWithoutItsLaterMessages) {
+  // A close request from outside while Button1's first message is shown: the message returns
+  // as if dismissed, the handler runs on to its end, and its two later messages show nothing.
+  RecordingBackend& backend = Start();
+  backend.while_message_open = [](RecordingBackend& b) { b.CloseBox(); };
+  Run({[](RecordingBackend& b) { b.Click(0); }, [](RecordingBackend& b) { b.Click(1); }});
+  EXPECT_EQ(backend.MessageCount(), 1) << "only the message that was open";
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_TRUE(backend.QuitCalled());
+  EXPECT_EQ(backend.WindowsClosed(), 1);
+}
+
+TEST_F(FormsTest, OnceTheApplicationEndsAFailureGoesToStandardErrorNotToABox) {
+  RecordingBackend& backend = Start();
+  Application->Terminate();
+  ::testing::internal::CaptureStderr();
+  try {
+    throw Exception("Failed while ending");
+  } catch (...) {
+    Application->HandleException();
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "arrays: Failed while ending.\n");
+  EXPECT_EQ(backend.MessageCount(), 0);
+  EXPECT_EQ(backend.ScreensLeft(), 1) << "the screen is handed back before the line is written";
 }
 
 TEST_F(FormsTest, TheTitleIsTheProgramFileNameCutAtItsFirstDotWithTheRestInLowerCase) {

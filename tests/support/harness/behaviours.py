@@ -18,13 +18,16 @@ differs by design, its session class says so in its attributes, and the case rea
 | `has_key(key)`: the key can be sent | every key of `KEYS` | every key of `KEYS` | not the keypad Enter |
 | `press(button)`: a button of the main window pressed | clicked | clicked | Tab to it, then Enter: where it stands depends on the terminal's width |
 | `take_error()`: an error message read, and its mark checked | no mark checked: FLTK draws it | the stop icon | (X) before the text |
+| `close_requests`: what asks the program to end from outside | WM_DELETE_WINDOW to the main window (as the window manager's close box sends it), the main window destroyed (`xdotool windowclose`) | WM_CLOSE posted to the main window (End task), `taskkill` without /F (WM_CLOSE to each window), logging off (WM_QUERYENDSESSION, WM_ENDSESSION) | SIGTERM, SIGHUP |
 """
 import contextlib
+import json
 import os
 import signal
 import time
 
 from harness.programs import X_CLOSE
+from harness.wine import WININSPECT
 from harness.texts import ONE_D, TWO_D
 from harness.waiting import wait_until
 
@@ -185,6 +188,23 @@ class Behaviours:
         self.assertEqual(session.wait(), 1)
         self.assertFalse(session.shows_window("Broken"))
 
+    def test_every_close_request_ends_the_program_with_status_0_also_while_a_message_is_open(self):
+        """A message open is closed as if dismissed, and the command runs on to its end without
+        showing its later messages (the valgrind cases check that it gives back what it took)."""
+        first = self.session()
+        for number, request in enumerate(first.close_requests):
+            for message_open in (False, True):
+                with self.subTest(request=request, message_open=message_open):
+                    session = first if (number, message_open) == (0, False) else self.session()
+                    if message_open:
+                        session.click("Button1")
+                        session.message()
+                    session.request_close(request)
+                    self.assertEqual(session.wait(), 0)
+                    session.check_ended_cleanly()
+                    if session.stderr() is not None:
+                        self.assertEqual(session.stderr(), "")
+
     def test_the_close_box_ends_the_program_with_status_0_and_escape_does_not(self):
         session = self.session()
         session.main_keys("Escape")
@@ -221,6 +241,9 @@ class Session:
     def check_main_window_after_messages(self):
         """What the driver sees of the main window once no message is open."""
 
+    def check_ended_cleanly(self):
+        """What the driver sees of the program's windows, or its screen, once it has ended."""
+
 
 class XSession(Session):
     """The program under a real X server, as harness.x11.Program drives it."""
@@ -230,6 +253,7 @@ class XSession(Session):
     clicks_ok = False
     close_keys = ()
     ctrl_c_ends = False
+    close_requests = ("WM_DELETE_WINDOW", "xdotool windowclose")
 
     def __init__(self, test, program):
         self.test = test
@@ -302,6 +326,16 @@ class XSession(Session):
         """Closes the main window by its close box; the program's status."""
         return self.program.close()
 
+    def request_close(self, request):
+        """Asks the program to end, from another client."""
+        if request == "WM_DELETE_WINDOW":
+            self.server.run(X_CLOSE, str(self.program.main))
+        else:
+            self.server.run("xdotool", "windowclose", str(self.program.main))
+
+    def check_ended_cleanly(self):
+        self.test.assertEqual(self.messages(), [], "no message is left on the screen")
+
     def wait(self):
         """The program's status once it has ended by itself."""
         return self.program.wait()
@@ -324,6 +358,7 @@ class WineSession(XSession):
     twice, by the program's Ctrl+C and as the window text of its text control."""
 
     clicks_ok = True
+    close_requests = ("WM_CLOSE", "taskkill", "logoff")
 
     @classmethod
     def started(cls, test, program):
@@ -371,6 +406,22 @@ class WineSession(XSession):
     def check_main_window_after_messages(self):
         self.test.assertTrue(self.program.main_window()["enabled"], "the main window takes input again")
 
+    def request_close(self, request):
+        """Asks the program to end as Windows' own tools and the session do."""
+        desktop, window_class = self.program.server, self.program.window_class
+        if request == "WM_CLOSE":
+            desktop.wine(WININSPECT, "close", window_class)
+        elif request == "taskkill":
+            pid = desktop.wine(WININSPECT, "pid", window_class).strip()
+            desktop.wine("taskkill", "/PID", pid)
+        else:
+            answers = json.loads(desktop.wine(WININSPECT, "end-session", window_class))["answers"]
+            self.test.assertTrue(answers and all(answers), f"the program lets the session end: {answers}")
+
+    def check_ended_cleanly(self):
+        self.test.assertEqual(self.program.message_windows(), [], "no message is left")
+        self.test.assertEqual(self.program.server.windows_of_class(self.program.window_class), [], "no window is left")
+
     def stderr(self):
         return None  # Wine's own lines go there too
 
@@ -407,6 +458,7 @@ class TerminalSession(Session):
     clicks_ok = True
     close_keys = ("Ctrl+Q",)
     ctrl_c_ends = True
+    close_requests = ("SIGTERM", "SIGHUP")
     KEY_COLUMN = 1
 
     def __init__(self, test, terminal, form, main=True):
@@ -502,6 +554,17 @@ class TerminalSession(Session):
         return self.terminal.status()
 
     wait = status
+
+    def request_close(self, request):
+        """The signal `request` names, as `kill` sends it, or the terminal when its window closes."""
+        os.kill(self.terminal.pid(), getattr(signal, request))
+
+    def check_ended_cleanly(self):
+        ending = self.terminal.ending()
+        self.test.assertIsNone(ending["signal"], "it ended by itself, not by the signal")
+        self.test.assertTrue(ending["echo"], "the terminal echoes again")
+        self.test.assertEqual(self.terminal.pane("#{alternate_on}#{mouse_any_flag}#{cursor_flag}"), "001",
+                              "the normal screen, no mouse reporting, the cursor shown")
 
     def take_error(self, open_already=False):
         """Reads and dismisses an error message, marked (X) with its text beside the mark;

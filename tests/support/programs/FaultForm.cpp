@@ -8,6 +8,7 @@
 #include "platform/FloatToStr.h"
 
 int failing_allocations = 0;
+int long_text_lines = 60;
 TFaultForm* FaultForm = nullptr;
 
 void TFaultForm::ThrowExceptionClick(TObject*) { throw Exception("The command failed on purpose"); }
@@ -18,7 +19,7 @@ void TFaultForm::FailTwiceClick(TObject*) { ShowLongTable(2); }
 
 void TFaultForm::LongTextClick(TObject*) {
   AnsiString text;
-  for (int line = 1; line <= 60; ++line) text += AnsiString("line ") + FloatToStr(line) + "\n";
+  for (int line = 1; line <= long_text_lines; ++line) text += AnsiString("line ") + FloatToStr(line) + "\n";
   ShowMessage(text + "the end");
 }
 

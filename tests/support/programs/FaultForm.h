@@ -7,6 +7,8 @@
 // How many of the next allocations fail: an exhausted free store cannot be had for real. The
 // form's "no memory" commands set it; fault_app's operator new counts it down.
 extern int failing_allocations;
+// How many lines the "long" command's text has.
+extern int long_text_lines;
 
 // A window whose buttons fail in each way a command can (FaultForm.desc).
 class TFaultForm : public TForm {

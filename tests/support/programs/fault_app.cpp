@@ -1,5 +1,9 @@
-// A program whose commands fail in each way, for the tests of failure reporting. With the
-// argument "broken" its main window's description names a handler that does not exist.
+// A program whose commands fail in each way, for the tests of failure reporting. Its argument:
+//   broken          its main window's description names a handler that does not exist;
+//   lines=N         the "long" command's text has N lines (60 without it);
+//   refuse-window[=CODE]  (Windows) a hook refuses to let the main window be made, as software
+//                   that watches windows can: CreateWindowEx fails with the error CODE, or with
+//                   none, as such a refusal most often leaves it.
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -7,6 +11,12 @@
 #include "FaultForm.h"
 #include "platform/Exception.h"
 #include "platform/TApplication.h"
+#ifdef _WIN32
+// After the library's headers, whose names some of its macros would replace.
+#include <windows.h>
+
+#include <cwchar>
+#endif
 
 void* operator new(std::size_t size) {
   while (true) {
@@ -54,10 +64,34 @@ END_PUBLISHED(TBrokenForm)
 
 TBrokenForm* BrokenForm;
 
+#ifdef _WIN32
+namespace {
+DWORD refusal = ERROR_SUCCESS;
+
+LRESULT CALLBACK RefuseMainWindow(int code, WPARAM wparam, LPARAM lparam) {
+  wchar_t name[64] = L"";
+  if (code == HCBT_CREATEWND && GetClassNameW(reinterpret_cast<HWND>(wparam), name, 64) > 0 &&
+      std::wcscmp(name, L"fault_app") == 0) {
+    SetLastError(refusal);
+    return 1;
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
+  const char* argument = argc > 1 ? argv[1] : "";
+  if (std::strncmp(argument, "lines=", 6) == 0) long_text_lines = std::atoi(argument + 6);
+#ifdef _WIN32
+  if (std::strncmp(argument, "refuse-window", 13) == 0) {
+    if (argument[13] == '=') refusal = static_cast<DWORD>(std::atoi(argument + 14));
+    SetWindowsHookExW(WH_CBT, &RefuseMainWindow, nullptr, GetCurrentThreadId());
+  }
+#endif
   try {
     Application->Initialize();
-    if (argc > 1 && std::strcmp(argv[1], "broken") == 0) {
+    if (std::strcmp(argument, "broken") == 0) {
       Application->CreateForm<TBrokenForm>(&BrokenForm);
     } else {
       Application->CreateForm<TFaultForm>(&FaultForm);

@@ -24,6 +24,13 @@
 //                      "ready" once hooked, then one JSON line a window event (WinEvent), with the
 //                      class of the window and of its top-level window ("root"), until the focus
 //                      has been in a top-level window of CLASS and has left it (or SECONDS at most)
+//   pid CLASS          the process id of the top-level window of that class
+//   close CLASS        posts WM_CLOSE to the top-level window of that class, as End task and
+//                      taskkill (without /F) do; prints nothing
+//   end-session CLASS  ends the session for the process of the top-level window of that class, as
+//                      logging off does: WM_QUERYENDSESSION to each of its top-level windows, then
+//                      WM_ENDSESSION (the session ends, ENDSESSION_LOGOFF); prints their answers to
+//                      the first, {"answers": [...]}
 // Exit status 0 (for run: the command's), or 1 with one line on standard error that says what
 // could not be read.
 #include <windows.h>
@@ -38,6 +45,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "FontFacts.h"
 #include "WideText.h"
@@ -726,6 +734,59 @@ int WatchAccessibleEvents(int seconds, const wchar_t* window_class) {
   return 0;
 }
 
+HWND WindowOfClass(const wchar_t* window_class) {
+  HWND window = FindWindowW(window_class, nullptr);
+  if (window == nullptr) std::fprintf(stderr, "wininspect: no window of class \"%s\"\n", Utf8(window_class).c_str());
+  return window;
+}
+
+int PrintProcessId(const wchar_t* window_class) {
+  HWND window = WindowOfClass(window_class);
+  if (window == nullptr) return 1;
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  std::printf("%lu\n", static_cast<unsigned long>(process));
+  return 0;
+}
+
+int PostClose(const wchar_t* window_class) {
+  HWND window = WindowOfClass(window_class);
+  if (window == nullptr) return 1;
+  if (!PostMessageW(window, WM_CLOSE, 0, 0)) {
+    std::fprintf(stderr, "wininspect: cannot post WM_CLOSE (%lu)\n", GetLastError());
+    return 1;
+  }
+  return 0;
+}
+
+BOOL CALLBACK CollectOfProcess(HWND window, LPARAM lparam) {
+  auto& [process, windows] = *reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(lparam);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == process) windows.push_back(window);
+  return TRUE;
+}
+
+int EndSession(const wchar_t* window_class) {
+  HWND window = WindowOfClass(window_class);
+  if (window == nullptr) return 1;
+  std::pair<DWORD, std::vector<HWND>> found{0, {}};
+  GetWindowThreadProcessId(window, &found.first);
+  EnumWindows(&CollectOfProcess, reinterpret_cast<LPARAM>(&found));
+  std::string answers;
+  for (HWND each : found.second) {
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(each, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer);
+    answers += std::string(answers.empty() ? "" : ", ") + (answer != 0 ? "true" : "false");
+  }
+  for (HWND each : found.second) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(each, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &ignored);
+  }
+  std::printf("{\"answers\": [%s]}\n", answers.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -740,6 +801,9 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"folders" && argc == 2) return PrintFolders();
   if (command == L"run" && argc == 3) return Run(argv[2]);
   if (command == L"listed" && argc == 4) return PrintListed(argv[2], argv[3]);
+  if (command == L"pid" && argc == 3) return PrintProcessId(argv[2]);
+  if (command == L"close" && argc == 3) return PostClose(argv[2]);
+  if (command == L"end-session" && argc == 3) return EndSession(argv[2]);
   if ((command == L"accessible-tree" && argc == 3) || (command == L"accessible-events" && argc == 4)) {
     const ComSession com;
     return command == L"accessible-tree" ? PrintAccessibleTree(argv[2]) : WatchAccessibleEvents(_wtoi(argv[2]), argv[3]);
@@ -747,6 +811,6 @@ int wmain(int argc, wchar_t** argv) {
   std::fprintf(stderr,
                "usage: wininspect windows | clipboard | resources FILE.exe | fonts CLASS | texts CAPTION | window CAPTION"
                " | shortcut FILE.lnk | folders | run COMMAND-LINE | listed KEY COMMAND-LINE | accessible-tree CLASS"
-               " | accessible-events SECONDS CLASS\n");
+               " | accessible-events SECONDS CLASS | pid CLASS | close CLASS | end-session CLASS\n");
   return 2;
 }

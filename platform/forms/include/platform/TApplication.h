@@ -42,7 +42,12 @@ class TApplication : public TComponent {
 
   // Shows the main window and processes messages until it is closed.
   void Run();
+  // Ends the application: the message loop ends, and so does a message that is open, as if
+  // dismissed. The command that opened it still runs to its end, but shows nothing more.
   void Terminate();
+  // Whether the application is ending (Terminate was called, or the main window closed): from
+  // then on ShowMessage shows nothing and returns at once.
+  bool Terminated() const noexcept { return terminated_; }
 
   // The error box: a stop mark, the message followed by ".", one OK button, the title as caption.
   void ShowException(const Exception* failure) noexcept;
@@ -65,6 +70,7 @@ class TApplication : public TComponent {
   AnsiString title_;
   TForm* main_form_ = nullptr;
   bool main_window_open_ = false;
+  bool terminated_ = false;
   std::unique_ptr<platform::Backend> backend_;
 };
 

@@ -55,6 +55,9 @@ class Backend {
   virtual void CloseWindow() = 0;
   // Processes messages until Quit is called.
   virtual void RunMessageLoop() = 0;
+  // Ends the message loop, and every message that is open: each RunMessage returns to its
+  // caller as if the message had been dismissed. Called from a callback (on_close, on_click)
+  // as well as from outside the loop.
   virtual void Quit() = 0;
   // A modal message with one OK button, captioned with the title; an error carries a stop
   // mark. Returns once the user has dismissed it. It may fail (for instance for want of
