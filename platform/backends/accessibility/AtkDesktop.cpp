@@ -145,7 +145,7 @@ DBusHandlerResult AtkDesktop::ListenerRegistered(DBusConnection*, DBusMessage* m
   return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
 }
 
-void AtkDesktop::MessageOpened(Fl_Window& message, const std::string& text, Fl_Widget& ok) {
+void AtkDesktop::MessageOpened(Fl_Window& message, const std::string& text, const DrawnText& drawn, Fl_Widget& ok) {
   if (!started_) return;
   auto opened = std::make_unique<Message>();
   opened->window = &message;
@@ -154,7 +154,7 @@ void AtkDesktop::MessageOpened(Fl_Window& message, const std::string& text, Fl_W
   opened->frame->SetModal(true);
   opened->label = std::make_unique<AccessibleObject>(AccessibleKind::kLabel, ATK_ROLE_LABEL, text,
                                                      TextWidget(message, ok));
-  opened->label->SetText(text);
+  opened->label->SetText(text, drawn);
   opened->ok = std::make_unique<AccessibleObject>(AccessibleKind::kButton, ATK_ROLE_PUSH_BUTTON,
                                                   ok.label() != nullptr ? ok.label() : "", &ok);
   opened->ok->SetAction([button = &ok] { Press(button); });

@@ -25,6 +25,7 @@
 
 #include "Accessibility.h"
 #include "DisplayConnection.h"
+#include "MessageText.h"
 #include "platform/seam/TextLayout.h"
 
 namespace platform::x11 {
@@ -47,25 +48,6 @@ int LeastDensity() {
 }
 // The dialogs being shown, innermost last: a key's release ends its hold in all of them.
 std::vector<MessageDialog*> open_dialogs;
-
-// The wrapped text, drawn as it is: no '@' symbols, no '&' marks.
-class TextView : public Fl_Widget {
- public:
-  TextView(int x, int y, int w, int h, std::vector<std::string_view> lines, int size, int line_height)
-      : Fl_Widget(x, y, w, h), lines_(std::move(lines)), size_(size), line_height_(line_height) {}
-  void draw() override {
-    fl_font(kTextFont, size_);
-    fl_color(FL_FOREGROUND_COLOR);
-    const int ascent = line_height_ - fl_descent();
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-      fl_draw(lines_[i].data(), static_cast<int>(lines_[i].size()), x(), y() + static_cast<int>(i) * line_height_ + ascent);
-  }
-
- private:
-  std::vector<std::string_view> lines_;
-  int size_;
-  int line_height_;
-};
 
 // A red disc with a white cross: this message reports a failure.
 class StopMark : public Fl_Widget {
@@ -247,11 +229,12 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& window
     scroll->type(Fl_Scroll::VERTICAL_ALWAYS);
     scroll->scrollbar_size(m.scrollbar);
     scroll->box(FL_NO_BOX);
-    new TextView(view_x, m.margin, text_w, text_h, std::move(lines), m.text_size, m.line_height);
+    text_view_ = new MessageText(view_x, m.margin, text_w, text_h, text_, std::move(lines), kTextFont, m.text_size,
+                                 m.line_height, density);
     scroll->end();
   } else {
-    new TextView(view_x, m.margin + std::max(0, (m.mark - text_h) / 2), text_w, text_h, std::move(lines),
-                 m.text_size, m.line_height);
+    text_view_ = new MessageText(view_x, m.margin + std::max(0, (m.mark - text_h) / 2), text_w, text_h, text_,
+                                 std::move(lines), kTextFont, m.text_size, m.line_height, density);
   }
   auto* ok = new Fl_Button((w_total - m.button_w) / 2, h_total - m.margin - m.button_h, m.button_w, m.button_h, "OK");
   ok_ = ok;
@@ -347,7 +330,7 @@ void MessageDialog::Run() {
     if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) held_keys_.push_back(key);
   }
   take_focus();
-  Accessibility::MessageOpened(*this, text_, *ok_);
+  Accessibility::MessageOpened(*this, text_, *text_view_, *ok_);
   while (!dismissed_ && shown()) Fl::wait();
   hide();
   Accessibility::MessageClosed(*this);
