@@ -3,8 +3,8 @@
 # missing. Packages already present are left alone, so it is safe to run again.
 #
 # Usage: scripts/setup.sh [GROUP...]   (no group: tests, which is everything)
-#   run      build and run the program, and make its Debian package: the compiler, CMake,
-#            Ninja, FLTK, ncurses, fonts
+#   run      build and run the program, and make and install its Debian package: the compiler,
+#            CMake, Ninja, FLTK, ncurses, fonts, debhelper and man-db
 #   windows  build, package, sign and run the Windows program: run's build tools, the 32-bit
 #            mingw-w64 cross compiler, NSIS, osslsigncode and Wine (with dpkg's i386
 #            architecture, for wine32)
@@ -17,6 +17,7 @@ run_packages=(
   libfltk1.3-dev libx11-dev libx11-xcb-dev libxi-dev libxft-dev libfontconfig-dev libncurses-dev
   fonts-dejavu-core
   libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev libdbus-1-dev
+  debhelper fakeroot man-db  # the Debian package is made with dpkg-buildpackage, and its page read with man
 )
 # The cross build also makes its own GoogleTest from Debian's sources, and the host tools it
 # needs (icon encoders, the X test driver) with the host compiler.
@@ -30,6 +31,7 @@ tests_packages=(
   "${windows_packages[@]}" libbenchmark-dev
   libxrandr2  # the benchmarks' second floor links the RandR library the toolkit loads as it starts
   locales desktop-file-utils
+  lintian appstream git  # the package's checks: lintian, the metainfo's validator, the builds from clones
   xvfb xdotool xclip x11-utils x11-xserver-utils twm xfonts-base imagemagick tmux valgrind strace g++-multilib
   dbus at-spi2-core python3-pyatspi orca speech-dispatcher
 )

@@ -1,35 +1,35 @@
 #include "XpmConversion.h"
 
-#include <cstdio>
+#include <charconv>
 #include <fstream>
 #include <iterator>
 
 #include "platform/Exception.h"
 #include "platform/Resources.h"
 
-int ConvertXpm(int argc, char** argv, const char* tool, const char* extension, XpmEncoder encode) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s INPUT.xpm OUTPUT.%s\n", tool, extension);
-    return 2;
-  }
-  std::ifstream input(argv[1], std::ios::binary);
+IconImage ReadIconImage(const std::string& path, const std::string& factor_text) {
+  int factor = 0;
+  const auto [end, error] = std::from_chars(factor_text.data(), factor_text.data() + factor_text.size(), factor);
+  if (error != std::errc{} || end != factor_text.data() + factor_text.size() || factor < 1 || factor > 16)
+    throw Exception(AnsiString(("the factor \"" + factor_text + "\" for " + path + " is not a whole number from 1 to 16").c_str()));
+  std::ifstream input(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-  if (!input && text.empty()) {
-    std::fprintf(stderr, "%s: cannot read %s\n", tool, argv[1]);
-    return 1;
+  if (!input && text.empty()) throw Exception(AnsiString(("cannot read " + path).c_str()));
+  const platform::Resource resource{path, path, text};
+  const platform::RgbaImage source = platform::DecodeXpm(resource);
+
+  IconImage scaled{{source.width * factor, source.height * factor, {}}, path + " at " + factor_text + " times"};
+  scaled.image.pixels.reserve(static_cast<std::size_t>(scaled.image.width) * static_cast<std::size_t>(scaled.image.height));
+  for (int y = 0; y < scaled.image.height; ++y) {
+    for (int x = 0; x < scaled.image.width; ++x)
+      scaled.image.pixels.push_back(source.pixels[static_cast<std::size_t>((y / factor) * source.width + x / factor)]);
   }
-  try {
-    const platform::Resource resource{argv[1], argv[1], text};
-    const std::vector<unsigned char> bytes = encode(platform::DecodeXpm(resource), argv[1]);
-    std::ofstream output(argv[2], std::ios::binary);
-    output.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!output) {
-      std::fprintf(stderr, "%s: cannot write %s\n", tool, argv[2]);
-      return 1;
-    }
-  } catch (const Exception& failure) {
-    std::fprintf(stderr, "%s: %s\n", tool, failure.what());
-    return 1;
-  }
-  return 0;
+  return scaled;
+}
+
+void WriteIconFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream output(path, std::ios::binary);
+  output.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  output.close();
+  if (!output) throw Exception(AnsiString(("cannot write " + path).c_str()));
 }

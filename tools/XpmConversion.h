@@ -5,10 +5,18 @@
 
 #include "platform/RgbaImage.h"
 
-// What the icon tools share: reading INPUT.xpm, decoding its picture, handing it to the tool's
-// encoder and writing what that returns to OUTPUT. `origin` names the picture in errors.
-using XpmEncoder = std::vector<unsigned char> (*)(const platform::RgbaImage& image, const std::string& origin);
+// What the icon tools share. An icon image is named on their command line by an XPM file and a
+// whole factor it is scaled up by ("MAINICON.xpm 4" is the 32-pixel picture at 128): pixel art
+// is enlarged only so, each pixel a square of factor by factor pixels of its own colour, never
+// blended; the sizes no whole factor reaches are drawn by hand as XPMs of their own.
+struct IconImage {
+  platform::RgbaImage image;
+  std::string origin;  // names the image in errors: "MAINICON.xpm at 4 times"
+};
 
-// Runs a tool called as `tool INPUT.xpm OUTPUT.extension`. Returns the process status: 0, 1 for
-// a failure (said in one line naming the tool and what failed), 2 for a wrong call.
-int ConvertXpm(int argc, char** argv, const char* tool, const char* extension, XpmEncoder encode);
+// Reads and decodes the XPM at `path` and scales it up by `factor` (the text of a number, 1 to 16).
+// Raises an Exception naming the file or the factor when either is wrong.
+IconImage ReadIconImage(const std::string& path, const std::string& factor);
+
+// Writes `bytes` to `path`; raises an Exception naming the file when it cannot.
+void WriteIconFile(const std::string& path, const std::vector<unsigned char>& bytes);

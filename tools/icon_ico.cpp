@@ -1,10 +1,13 @@
-// Writes the program's XPM icon as a Windows icon file: one image of 4 bits per pixel (16
-// colours from a palette of the picture's own colours) with its AND mask for the transparent
-// pixels, the classic form that every Windows version shows. The resource compiler puts it into
-// arrays.exe as MAINICON; the XPM stays the one picture of the icon.
-// Usage: icon_ico INPUT.xpm OUTPUT.ico
+// Writes the program's icon as a Windows icon file of several sizes, each image of 4 bits per
+// pixel (16 colours from a palette of the picture's own colours) with its AND mask for the
+// transparent pixels, the classic form that every Windows version shows; Windows picks the size
+// it draws at (16 in lists, 24, 32, 48 on the taskbar, 256 in Explorer's large icons) and so
+// never blurs or blocks one size into another. The resource compiler puts it into arrays.exe as
+// MAINICON; the XPMs stay the pictures of the icon.
+// Usage: icon_ico OUTPUT.ico INPUT.xpm FACTOR [INPUT.xpm FACTOR]...
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -46,7 +49,8 @@ std::vector<std::uint32_t> Palette(const platform::RgbaImage& image, const std::
   return palette;
 }
 
-std::vector<unsigned char> EncodeIco(const platform::RgbaImage& image, const std::string& name) {
+// One image of the file: its bitmap header, palette, colour bits and mask.
+std::vector<unsigned char> EncodeBitmap(const platform::RgbaImage& image, const std::string& name) {
   if (image.width > 256 || image.height > 256 || image.width % 8 != 0)
     throw Exception(AnsiString(name.c_str()) + ": an icon is at most 256 by 256 pixels, its width a multiple of 8");
   const std::vector<std::uint32_t> palette = Palette(image, name);
@@ -89,22 +93,47 @@ std::vector<unsigned char> EncodeIco(const platform::RgbaImage& image, const std
   bitmap.insert(bitmap.end(), colour_bits.begin(), colour_bits.end());
   bitmap.insert(bitmap.end(), mask_bits.begin(), mask_bits.end());
 
+  return bitmap;
+}
+
+std::vector<unsigned char> EncodeIco(const std::vector<IconImage>& images) {
+  std::vector<std::vector<unsigned char>> bitmaps;
+  for (const IconImage& icon : images) bitmaps.push_back(EncodeBitmap(icon.image, icon.origin));
   std::vector<unsigned char> ico;
   PutLittleEndian(ico, 0, 2);  // reserved
   PutLittleEndian(ico, 1, 2);  // an icon, not a cursor
-  PutLittleEndian(ico, 1, 2);  // one image
-  ico.push_back(static_cast<unsigned char>(image.width % 256));  // 0 means 256
-  ico.push_back(static_cast<unsigned char>(image.height % 256));
-  ico.push_back(kPaletteSize);
-  ico.push_back(0);
-  PutLittleEndian(ico, 1, 2);  // planes
-  PutLittleEndian(ico, 4, 2);  // bits per pixel
-  PutLittleEndian(ico, static_cast<std::uint32_t>(bitmap.size()), 4);
-  PutLittleEndian(ico, 6 + 16, 4);  // the image follows the directory of one entry
-  ico.insert(ico.end(), bitmap.begin(), bitmap.end());
+  PutLittleEndian(ico, static_cast<std::uint32_t>(images.size()), 2);
+  std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * images.size());  // the images follow the directory
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const platform::RgbaImage& image = images[i].image;
+    ico.push_back(static_cast<unsigned char>(image.width % 256));  // 0 means 256
+    ico.push_back(static_cast<unsigned char>(image.height % 256));
+    ico.push_back(kPaletteSize);
+    ico.push_back(0);
+    PutLittleEndian(ico, 1, 2);  // planes
+    PutLittleEndian(ico, 4, 2);  // bits per pixel
+    PutLittleEndian(ico, static_cast<std::uint32_t>(bitmaps[i].size()), 4);
+    PutLittleEndian(ico, offset, 4);
+    offset += static_cast<std::uint32_t>(bitmaps[i].size());
+  }
+  for (const std::vector<unsigned char>& bitmap : bitmaps) ico.insert(ico.end(), bitmap.begin(), bitmap.end());
   return ico;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return ConvertXpm(argc, argv, "icon_ico", "ico", &EncodeIco); }
+int main(int argc, char** argv) {
+  if (argc < 4 || argc % 2 != 0) {
+    std::fprintf(stderr, "usage: icon_ico OUTPUT.ico INPUT.xpm FACTOR [INPUT.xpm FACTOR]...\n");
+    return 2;
+  }
+  try {
+    std::vector<IconImage> images;
+    for (int i = 2; i < argc; i += 2) images.push_back(ReadIconImage(argv[i], argv[i + 1]));
+    WriteIconFile(argv[1], EncodeIco(images));
+  } catch (const Exception& failure) {
+    std::fprintf(stderr, "icon_ico: %s\n", failure.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,11 +1,15 @@
-// Writes the program's XPM icon as a PNG file, for installing into the desktop's icon theme.
-// The same decoder turns it into the windows' icon at run time, so both show the same pixels.
-// Usage: icon_png INPUT.xpm OUTPUT.png
+// Writes the program's XPM icon, scaled up by a whole factor, as a PNG file, for installing into
+// the desktop's icon theme at one size. The same decoder turns the XPM into the windows' icon at
+// run time, so both show the same pixels.
+// Usage: icon_png INPUT.xpm FACTOR OUTPUT.png
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/Exception.h"
 #include "platform/RgbaImage.h"
 #include "XpmConversion.h"
 
@@ -38,9 +42,9 @@ void PutChunk(std::vector<unsigned char>& png, const char* type, const std::vect
   PutBigEndian(png, Crc32(body.data(), body.size()));
 }
 
-// A PNG of 8-bit RGBA with the image data in stored (uncompressed) deflate blocks: a 32 by 32
-// icon needs no compression, and the file stays readable by any decoder.
-std::vector<unsigned char> EncodePng(const platform::RgbaImage& image, const std::string&) {
+// A PNG of 8-bit RGBA with the image data in stored (uncompressed) deflate blocks: an icon needs
+// no compression (the package compresses it anyway), and the file stays readable by any decoder.
+std::vector<unsigned char> EncodePng(const platform::RgbaImage& image) {
   std::vector<unsigned char> raw;
   for (int y = 0; y < image.height; ++y) {
     raw.push_back(0);  // filter: none
@@ -81,4 +85,16 @@ std::vector<unsigned char> EncodePng(const platform::RgbaImage& image, const std
 
 }  // namespace
 
-int main(int argc, char** argv) { return ConvertXpm(argc, argv, "icon_png", "png", &EncodePng); }
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: icon_png INPUT.xpm FACTOR OUTPUT.png\n");
+    return 2;
+  }
+  try {
+    WriteIconFile(argv[3], EncodePng(ReadIconImage(argv[1], argv[2]).image));
+  } catch (const Exception& failure) {
+    std::fprintf(stderr, "icon_png: %s\n", failure.what());
+    return 1;
+  }
+  return 0;
+}

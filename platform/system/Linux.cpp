@@ -24,6 +24,7 @@
 
 #include "platform/Exception.h"
 #include "OperatingSystem.h"
+#include "ProgramInformation.h"
 #include "platform/seam/BackendLibrary.h"
 #include "platform/seam/ModuleFile.h"
 
@@ -182,11 +183,36 @@ void OpenClosedStandardDescriptors() noexcept {
   }
 }
 
+// The program's arguments. The entry routine takes none; the C library hands them to every
+// function of the program's initialisation array, which runs before any constructor of the
+// program's, and the strings stay in place for the whole run.
+int argument_count = 0;
+char** argument_values = nullptr;
+
+void KeepArguments(int count, char** values, char**) {
+  argument_count = count;
+  argument_values = values;
+}
+[[gnu::section(".init_array"), gnu::used]] void (*const keep_arguments)(int, char**, char**) = &KeepArguments;
+
+// `--help` and `--version` are answered on standard output, and the program ends there with
+// status 0, before any backend is looked for: no window, no terminal screen.
+void AnswerInformationRequest(const std::string& program) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argument_count && argument_values != nullptr && argument_values[i] != nullptr; ++i)
+    arguments.emplace_back(argument_values[i]);
+  const std::optional<std::string> answer = ProgramInformation(program, arguments);
+  if (!answer) return;
+  std::fputs(answer->c_str(), stdout);
+  std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_SUCCESS : EXIT_FAILURE);
+}
+
 }  // namespace
 
 void OperatingSystem::PrepareProcess() {
   OpenClosedStandardDescriptors();
   std::setlocale(LC_ALL, "");
+  AnswerInformationRequest(ProgramFileName());
 }
 
 std::string OperatingSystem::ProgramFileName() {

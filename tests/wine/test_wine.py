@@ -352,6 +352,27 @@ class Faults(WineTest):
         self.assertEqual(program.close(), 0)
 
 
+class InformationOptions(WineTest):
+    """`/?` and `--help` show the usage, `--version` the version, in a message box of the
+    system's, before any window of the program's; closed, the program ends with status 0."""
+
+    def test_each_shows_its_text_in_a_message_box_and_the_program_ends_with_status_0(self):
+        version = f"arrays {os.environ['ARRAYS_VERSION']}"
+        for args, starts in [(["/?"], "Usage: arrays [--help | --version]"), (["--help"], "Usage: arrays [--help | --version]"),
+                             (["--version"], version), (["-x", "/?"], "Usage: arrays [--help | --version]")]:
+            with self.subTest(args=args):
+                program = self.start(args=args, main_title=None)
+                box = wait_until(lambda: [w for w in self.desktop.inspect()["windows"] if w["class"] == "#32770"],
+                                 what="the message box")[0]
+                self.assertEqual(box["text"], "arrays")
+                texts = [c["text"] for c in box["children"] if c["class"].lower() == "static" and c["text"]]
+                self.assertEqual(len(texts), 1, box)
+                self.assertTrue(texts[0].startswith(starts), texts[0])
+                self.assertEqual(self.desktop.windows_of_class("arrays"), [], "no window of the program's own")
+                self.desktop.key("Return")
+                self.assertEqual(program.wait(), 0)
+
+
 class TheFile(WineTest):
     """arrays.exe itself: what a Windows user downloads."""
 
@@ -372,11 +393,15 @@ class TheFile(WineTest):
     def test_its_resources_are_the_icon_the_version_and_the_manifest(self):
         resources = self.desktop.resources(ARRAYS_EXE)
         self.assertEqual(list(resources["icon_groups"]), ["MAINICON"])
-        [image] = resources["icon_groups"]["MAINICON"]
-        self.assertEqual((image["width"], image["height"], image["colours"], image["bits"]), (32, 32, 16, 4))
-        self.assertEqual((image["dib_bits"], image["dib_rows"]), (4, 64), "4 bits per pixel, and the AND mask's rows")
-        # Header, palette of 16, colour rows of 16 bytes and mask rows of 4 bytes.
-        self.assertEqual(image["bytes"], 40 + 16 * 4 + 32 * 16 + 32 * 4)
+        images = resources["icon_groups"]["MAINICON"]
+        # Every size Windows draws the icon at, each in 16 colours with its AND mask.
+        self.assertEqual([image["width"] for image in images], [16, 24, 32, 48, 64, 128, 256])
+        for image in images:
+            size = image["width"]
+            self.assertEqual((image["height"], image["colours"], image["bits"]), (size, 16, 4))
+            self.assertEqual((image["dib_bits"], image["dib_rows"]), (4, 2 * size), "4 bits per pixel, and the mask's rows")
+            # Header, palette of 16, colour rows and mask rows, each padded to 4 bytes.
+            self.assertEqual(image["bytes"], 40 + 16 * 4 + size * ((size * 4 + 31) // 32 * 4) + size * ((size + 31) // 32 * 4))
         version = resources["version"]
         self.assertEqual(version["ProductName"], "arrays")
         self.assertEqual(version["ProductVersion"], os.environ["ARRAYS_VERSION"])

@@ -227,8 +227,9 @@ class SetupProgram(unittest.TestCase):
     def test_setup_carries_the_programs_icon(self):
         # The first icon group of each, as Explorer shows a file's icon.
         setup, program = (next(iter(resources(path)["icon_groups"].values())) for path in (SETUP, PROGRAM))
-        self.assertIn((32, 32), [(image["width"], image["height"]) for image in program])
         # Every image of the program's icon, as the build makes it, and no other.
+        self.assertEqual([(image["width"], image["height"]) for image in program],
+                         [(size, size) for size in (16, 24, 32, 48, 64, 128, 256)])
         self.assertEqual(setup, program)
 
     def test_setup_asks_for_administrator_rights_and_its_first_page_says_why(self):

@@ -1,7 +1,9 @@
 """The program where its surroundings are odd or hostile: closed standard descriptors, a display
 that never answers, X protocol errors, bad screen densities, small screens, odd file names, and
 no window manager to hand the keyboard over."""
+import grp
 import os
+import pwd
 import re
 import select
 import shutil
@@ -421,6 +423,25 @@ WITHOUT_PROC = ("import ctypes, os, sys; libc = ctypes.CDLL(None, use_errno=True
                 "os.execv(sys.argv[1], sys.argv[1:])")
 
 
+# A group that is no user's private group: nogroup, which is no one's primary group of its name.
+SHARED_GROUP = 65534
+GROUP_WRITABLE = "is writable by its group, which is not its owner's own (chmod g-w {path} mends it)"
+
+
+def shared_group_writable(path):
+    os.chown(path, -1, SHARED_GROUP)
+    os.chmod(path, os.stat(path).st_mode | 0o020)
+
+
+def private_group_of_this_user():
+    """Whether the user running the tests has a private group, as Debian gives each user (root's
+    is root): the primary group, named as the user, with no other member."""
+    user = pwd.getpwuid(os.geteuid())
+    group = grp.getgrgid(user.pw_gid)
+    others = [entry.pw_name for entry in pwd.getpwall() if entry.pw_gid == group.gr_gid and entry.pw_uid != user.pw_uid]
+    return group.gr_name == user.pw_name and set(group.gr_mem) <= {user.pw_name} and not others
+
+
 class BackendModules(unittest.TestCase):
     """A backend is loaded only from a regular, whole file that carries this program's stamp, in
     the folders the program's run path names from its own folder, where the file and its folder
@@ -443,10 +464,14 @@ class BackendModules(unittest.TestCase):
          WINDOW + "the folder {lib} is owned by another user", TERMINAL + "the folder {lib} is owned by another user"),
         ("the file is another user's", lambda lib: os.chown(os.path.join(lib, "arrays-x11.so"), 65534, 65534),
          WINDOW + "it is owned by another user", NOT_A_TERMINAL),
-        ("its folder is writable by its group", lambda lib: os.chmod(lib, 0o775),
-         WINDOW + "the folder {lib} is writable by its group", TERMINAL + "the folder {lib} is writable by its group"),
+        ("its folder is writable by a group that is not its owner's own", lambda lib: shared_group_writable(lib),
+         WINDOW + "the folder {lib} " + GROUP_WRITABLE.format(path="{lib}"),
+         TERMINAL + "the folder {lib} " + GROUP_WRITABLE.format(path="{lib}")),
+        ("the file is writable by a group that is not its owner's own",
+         lambda lib: shared_group_writable(os.path.join(lib, "arrays-x11.so")),
+         WINDOW + "it " + GROUP_WRITABLE.format(path="{lib}/arrays-x11.so"), NOT_A_TERMINAL),
         ("the file is writable by others", lambda lib: os.chmod(os.path.join(lib, "arrays-x11.so"), 0o646),
-         WINDOW + "it is writable by others", NOT_A_TERMINAL),
+         WINDOW + "it is writable by others (chmod o-w {lib}/arrays-x11.so mends it)", NOT_A_TERMINAL),
         ("the file is cut at 4096 bytes", lambda lib: truncate(4096)(os.path.join(lib, "arrays-x11.so")),
          WINDOW + "it is damaged (shorter than its contents, or no library)", NOT_A_TERMINAL),
         ("the file is cut at 50000 bytes", lambda lib: truncate(50000)(os.path.join(lib, "arrays-x11.so")),
@@ -477,6 +502,23 @@ class BackendModules(unittest.TestCase):
                 self.assertEqual(result.stderr, f"arrays: Cannot start: {fill(window)}, and {fill(terminal)}.\n")
                 self.assertEqual(result.returncode, 1)
 
+    def test_a_copy_made_under_umask_002_is_loaded_where_its_group_is_its_owners_own(self):
+        # What a build under umask 002 leaves: every file and folder writable by the owner's
+        # private group. The program runs in its window and reads the accessibility watch too.
+        self.assertTrue(private_group_of_this_user(),
+                        "this test needs the user running it to have a private group, as Debian gives each user")
+        program_file = installed_copy(self)
+        top = os.path.dirname(os.path.dirname(program_file))
+        for folder, folders, files in os.walk(top):
+            for path in [folder] + [os.path.join(folder, name) for name in files]:
+                os.chmod(path, os.stat(path).st_mode | 0o020)
+        program = Program(self.server, binary=program_file, env={"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"})
+        self.addCleanup(program.kill)
+        program.click("Button2")
+        self.assertEqual(program.take_messages(1), [TWO_D])
+        self.assertEqual(program.close(), 0)
+        self.assertEqual(program.stderr, "")
+
     def test_a_refused_accessibility_module_is_one_line_and_the_program_goes_on(self):
         # The watch is loaded once the window is painted, where there is a session bus to ask
         # (an address is enough: it is refused before it asks anything).
@@ -485,6 +527,8 @@ class BackendModules(unittest.TestCase):
                 ("the file is another user's", lambda path: os.chown(path, 65534, 65534), "it is owned by another user"),
                 ("the file is cut at 4096 bytes", truncate(4096), "it is damaged (shorter than its contents, or no library)"),
                 ("a FIFO in its place", replace_with_fifo, "it is not a regular file"),
+                ("the file is writable by a group that is not its owner's own", shared_group_writable,
+                 "it " + GROUP_WRITABLE.format(path="{path}")),
                 ("a library of another version", restamp,
                  'it is not this program\'s (its stamp is "arrays {other}, backend interface {interface}, accessibility watch")')]:
             with self.subTest(case=case):
@@ -498,7 +542,7 @@ class BackendModules(unittest.TestCase):
                 self.assertEqual(program.take_messages(1), [TWO_D])
                 self.assertEqual(program.close(), 0)
                 self.assertEqual(program.stderr, f"arrays: no screen reader support: {path} is refused: "
-                                                 f"{reason.format(other=other, interface=backend_interface())}\n")
+                                                 f"{reason.format(other=other, interface=backend_interface(), path=path)}\n")
 
     def test_the_programs_own_backend_is_loaded_where_others_are_found_first_or_proc_is_missing(self):
         decoys = tempfile.mkdtemp(prefix="arrays-decoys-")

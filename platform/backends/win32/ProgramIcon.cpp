@@ -54,9 +54,10 @@ HICON FromPicture(const RgbaImage& picture) {
 
 ProgramIcon::ProgramIcon(const RgbaImage& picture) {
   HINSTANCE module = GetModuleHandleW(nullptr);
-  // At the resource's own size, 32 by 32: the window shows the icon as it was drawn, and the
-  // system scales it where it needs another size.
-  large_ = static_cast<HICON>(LoadImageW(module, L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+  // The 32 by 32 image of the resource, which holds the icon at every size from 16 to 256: the
+  // window shows the icon as it was drawn at 32, and the system scales it where it needs another
+  // size. (Asked for no size, a resource of several images gives its first, the 16-pixel one.)
+  large_ = static_cast<HICON>(LoadImageW(module, L"MAINICON", IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
   if (large_ == nullptr) {
     large_ = FromPicture(picture);
     return;
