@@ -90,13 +90,14 @@ int main(int argc, char** argv) {
           const std::vector<std::string> environment =
               variant.bus ? std::vector<std::string>{bus_variable} : std::vector<std::string>{};
           samples[which].push_back(
-              bench::MeasureRun(variant.program, server.Display(), x, main_form, later_clicks, environment, true));
+              bench::MeasureRun(variant.program, server.Display(), x, main_form, later_clicks, environment, true,
+                                later_clicks));
         }
     }
     SetAccessibility(bus_address, false);
     const double load_after = bench::LoadAverage();
     std::printf("Xvfb at %d pixels per inch, no window manager; %d rounds, the variants in turn (the order turning "
-                "round by round); %d later clicks a run; idling: context switches of the program in the second "
+                "round by round); %d later clicks and as many keys a run; idling: context switches of the program in the second "
                 "after its clicks. Median (quartiles) over the rounds; under it, the ratio to the first column's "
                 "median with a 95 %% interval. Load average of the machine (%u cores): %.1f before, %.1f after.\n\n",
                 kPixelsPerInch, rounds, later_clicks, std::thread::hardware_concurrency(), load_before, load_after);
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
         {"start to painted window, ms", &Sample::start_ms, 1},
         {"first click to message mapped, ms", &Sample::first_click_ms, 3},
         {"later click to message mapped, ms", &Sample::later_click_ms, 3},
+        {"later key (Space) to message mapped, ms", &Sample::later_key_ms, 3},
         {"RssAnon, message open, MiB", &Sample::anonymous_mib, 2},
         {"Pss, message open, MiB", &Sample::proportional_mib, 2},
         {"VmHWM after the session, MiB", &Sample::peak_mib, 2},
