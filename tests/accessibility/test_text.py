@@ -1,7 +1,8 @@
-"""A message's text as a screen reader reads it through AT-SPI's Text interface, as GTK's label
-gives it: pieces at, before and after an offset by character, word, sentence and line; where
-each character is on the screen, checked against the X server's window and the drawn pixels;
-the text's attributes and its caret. pyatspi on a desktop session of the test's own (see
+"""A message as a screen reader reads it through AT-SPI, as GTK gives its label and button: the
+text's pieces at, before and after an offset by character, word, sentence and line; where each
+character is on the screen, checked against the X server's window and the drawn pixels; the
+text's attributes and its caret; OK as the default button, with its key and its action, drawn
+with the default ring and the focus cue. pyatspi on a desktop session of the test's own (see
 harness.desktop), the real program on its Xvfb; Debian's python3, whose pyatspi this is."""
 import os
 import subprocess
@@ -65,7 +66,7 @@ class Screenshot:
                 max(y for _, y in inked) + 1)
 
 
-class MessageText(unittest.TestCase):
+class Message(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.program = Program(session.server)
@@ -75,7 +76,7 @@ class MessageText(unittest.TestCase):
             session.server.key("Tab", "space")  # Button2: one message of three lines
             cls.window = cls.program.wait_message()
             message = wait_until(lambda: application.childCount == 2 and application[1], 10, "a message on the bus")
-            cls.label = message[0]
+            cls.label, cls.ok = message[0], message[1]
             cls.text = cls.label.queryText()
         except BaseException:
             cls.program.kill()
@@ -194,6 +195,35 @@ class MessageText(unittest.TestCase):
         self.assertFalse(self.text.setCaretOffset(5))
         self.assertEqual(self.text.caretOffset, 0)
         self.assertEqual(self.text.getNSelections(), 0)
+
+    def test_ok_is_the_default_button_with_its_key_and_the_action_it_does(self):
+        self.assertEqual(self.ok.getRoleName(), "push button")
+        states = set(self.ok.getState().getStates())
+        self.assertTrue({pyatspi.STATE_IS_DEFAULT, pyatspi.STATE_FOCUSED, pyatspi.STATE_FOCUSABLE} <= states, states)
+        action = self.ok.queryAction()
+        self.assertEqual((action.nActions, action.getName(0), action.getDescription(0), action.getKeyBinding(0)),
+                         (1, "click", "Clicks the button", "Return"))
+
+    def test_ok_is_drawn_with_the_default_ring_and_the_focus_cue(self):
+        x, y, w, h = self.ok.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        shot = Screenshot()
+        # The text's colour: the darkest pixel of the text (the stems of "l" and "b" are solid).
+        lx, ly, lw, lh = self.label.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        text = min((shot.pixel(px, py) for py in range(ly, ly + lh) for px in range(lx, lx + lw)), key=sum)
+        # The ring: the button's outer edge all round, in the text's colour.
+        edge = ([(px, y) for px in range(x, x + w)] + [(px, y + h - 1) for px in range(x, x + w)] +
+                [(x, py) for py in range(y, y + h)] + [(x + w - 1, py) for py in range(y, y + h)])
+        self.assertEqual({shot.pixel(px, py) for px, py in edge}, {text})
+        # The cue: a dotted frame inside, whose rows and columns alternate between two colours,
+        # one of them far from the face's.
+        face = shot.pixel(x + w // 2, y + h - 5)
+        dotted = []
+        for py in range(y + 2, y + h // 2):
+            row = [shot.pixel(px, py) for px in range(x + w // 4, x + 3 * w // 4)]
+            changes = sum(1 for a, b in zip(row, row[1:]) if a != b)
+            if changes >= len(row) // 2 and any(abs(sum(p) - sum(face)) > 200 for p in row):
+                dotted.append(py)
+        self.assertTrue(dotted, "no dotted row inside OK")
 
 
 if __name__ == "__main__":

@@ -84,6 +84,7 @@ struct AccessibleObject::Vtable {
       case AccessibleKind::kButton:
         atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
         if (owner->focused_) atk_state_set_add_state(states, ATK_STATE_FOCUSED);
+        if (owner->default_) atk_state_set_add_state(states, ATK_STATE_DEFAULT);
         break;
       case AccessibleKind::kLabel:
         atk_state_set_add_state(states, ATK_STATE_MULTI_LINE);
@@ -114,7 +115,13 @@ struct AccessibleObject::Vtable {
     return TRUE;
   }
   static const gchar* ActionName(AtkAction* action, gint index) { return ActionCount(action) > index ? "click" : nullptr; }
-  static const gchar* ActionNothing(AtkAction*, gint) { return ""; }
+  // As GTK's buttons tell them.
+  static const gchar* ActionDescription(AtkAction* action, gint index) {
+    return ActionCount(action) > index ? "Clicks the button" : nullptr;
+  }
+  static const gchar* KeyBinding(AtkAction* action, gint index) {
+    return ActionCount(action) > index ? OwnerOf(action)->key_binding_.c_str() : nullptr;
+  }
 
   // The text counts characters, not bytes.
   static gchar* Text(AtkText* text, gint start, gint end) {
@@ -294,8 +301,8 @@ struct AccessibleObject::Vtable {
     action->get_n_actions = &ActionCount;
     action->get_name = &ActionName;
     action->get_localized_name = &ActionName;
-    action->get_description = &ActionNothing;
-    action->get_keybinding = &ActionNothing;
+    action->get_description = &ActionDescription;
+    action->get_keybinding = &KeyBinding;
   }
   static void TextInit(gpointer interface, gpointer) {
     auto* const text = static_cast<AtkTextIface*>(interface);

@@ -44,6 +44,11 @@ class AccessibleObject {
     action_ = std::move(action);
     can_act_ = std::move(can_act);
   }
+  // The button Enter presses in its window, and the key that does.
+  void SetDefault(std::string key_binding) {
+    default_ = true;
+    key_binding_ = std::move(key_binding);
+  }
   void SetFocused(bool focused);
   void SetActive(bool active);
   void SetModal(bool modal) { modal_ = modal; }
@@ -71,6 +76,8 @@ class AccessibleObject {
   std::unique_ptr<TextBoundaries> boundaries_;
   std::function<void()> action_;
   std::function<bool()> can_act_;
+  std::string key_binding_;
+  bool default_ = false;
   bool focused_ = false;
   bool active_ = false;
   bool modal_ = false;

@@ -158,6 +158,7 @@ void AtkDesktop::MessageOpened(Fl_Window& message, const std::string& text, cons
   opened->ok = std::make_unique<AccessibleObject>(AccessibleKind::kButton, ATK_ROLE_PUSH_BUTTON,
                                                   ok.label() != nullptr ? ok.label() : "", &ok);
   opened->ok->SetAction([button = &ok] { Press(button); });
+  opened->ok->SetDefault("Return");
   opened->frame->AddChild(*opened->label, false);
   opened->frame->AddChild(*opened->ok, false);
   application_.AddChild(*opened->frame, true);

@@ -24,6 +24,7 @@
 #endif
 
 #include "Accessibility.h"
+#include "DefaultButton.h"
 #include "DisplayConnection.h"
 #include "MessageText.h"
 #include "platform/seam/TextLayout.h"
@@ -236,10 +237,10 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& window
     text_view_ = new MessageText(view_x, m.margin + std::max(0, (m.mark - text_h) / 2), text_w, text_h, text_,
                                  std::move(lines), kTextFont, m.text_size, m.line_height, density);
   }
-  auto* ok = new Fl_Button((w_total - m.button_w) / 2, h_total - m.margin - m.button_h, m.button_w, m.button_h, "OK");
+  auto* ok = new DefaultButton((w_total - m.button_w) / 2, h_total - m.margin - m.button_h, m.button_w, m.button_h,
+                               "OK");
   ok_ = ok;
   ok->labelsize(m.text_size);
-  ok->clear_visible_focus();  // keys go to the dialog, which knows which of them may dismiss it
   ok->callback(&MessageDialog::Dismissed, this);
   end();
 
