@@ -24,9 +24,11 @@ for place in first second/elsewhere; do  # (no space: dpkg-buildflags maps the b
   rm -rf "$clone"
   mkdir -p "$(dirname "$clone")"
   git clone --quiet --no-hardlinks --no-checkout "$source_tree" "$clone"
-  # The work tree's own HEAD, which a clone need not have where it is on no branch.
+  # The commit read once above, for both clones: a commit made while they build must not give
+  # the second clone another tree. Fetched by HEAD, as a clone need not have a commit that is
+  # on no branch, then checked out by its name.
   git -C "$clone" fetch --quiet "$source_tree" HEAD
-  git -C "$clone" checkout --quiet --detach FETCH_HEAD
+  git -C "$clone" checkout --quiet --detach "$commit"
   debs+=("$("$clone/scripts/build-deb.sh" "$work/$place/output" | tail -n 1)")
 done
 sha256sum "${debs[@]}"

@@ -33,6 +33,7 @@ tests_packages=(
   locales desktop-file-utils
   lintian appstream git  # the package's checks: lintian, the metainfo's validator, the builds from clones
   xvfb xdotool xclip x11-utils x11-xserver-utils twm xfonts-base imagemagick tmux valgrind strace g++-multilib
+  iproute2  # ss: which sockets of the program lead to the X server
   dbus at-spi2-core python3-pyatspi orca speech-dispatcher
 )
 # The locales the keyboard tests run the program in, besides C and C.UTF-8 (always there).

@@ -10,6 +10,9 @@
 # - 120 pixels per inch (HKCU\Control Panel\Desktop LogPixels); a test may set another value.
 # The session's settings reach COMMAND through the environment (WINEPREFIX, DISPLAY, ...), and
 # scripts/wine-run.sh, the build's emulator, runs the test programs in it.
+# Once COMMAND has ended, the session's folder (the prefix, some hundreds of megabytes, and the
+# logs) is removed, unless ARRAYS_KEEP_WINE_PREFIX is set to 1: then it stays for a look inside.
+# A session that could not be set up keeps it too, for its logs.
 #
 # Usage: scripts/wine-session.sh BUILD-DIR COMMAND [ARG...]
 set -euo pipefail
@@ -31,6 +34,7 @@ fail() {
 
 xvfb_pid=""
 server_started=""
+command_ran=""
 keeper=""
 stop() {
   if [ -n "$keeper" ]; then exec {keeper}>&-; fi
@@ -41,6 +45,12 @@ stop() {
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  if [ "${ARRAYS_KEEP_WINE_PREFIX:-0}" = 1 ] || [ -z "$command_ran" ]; then
+    # Kept on request, and where the session could not be set up: its logs say why.
+    echo "wine-session: the session's prefix and logs are kept in $session" >&2
+  else
+    rm -rf "$session"
   fi
 }
 trap stop EXIT
@@ -86,6 +96,7 @@ exec {keeper}>"$session/keeper"
 touch "$WINEPREFIX/.arrays-session"
 
 set +e
+command_ran=yes
 "$@"
 status=$?
 set -e

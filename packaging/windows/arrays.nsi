@@ -1,12 +1,14 @@
-; The setup program of arrays for Windows: puts arrays.exe into Program Files\arrays for every
-; user of the computer, adds the Start-menu shortcut "arrays" and an entry in the list of
-; installed programs, and installs the uninstaller (uninstall.nsi) that takes away exactly those
-; things again.
+; The setup program of arrays for Windows: shows the licence, puts arrays.exe and the licence,
+; LICENSE.txt, into Program Files\arrays for every user of the computer, adds the Start-menu
+; shortcut "arrays" and an entry in the list of installed programs, and installs the uninstaller
+; (uninstall.nsi) that takes away exactly those things again.
 ;
 ; The build runs makensis on this file (package.cmake) with the definitions common.nsh lists,
-; and these two:
+; and these:
 ;   PROGRAM      the arrays.exe to install
 ;   UNINSTALLER  the uninstall.exe to install beside it
+;   LICENSE      the licence, LICENSE.txt with CR LF line ends, to install beside it
+;   LICENSE_PAGE the same text with each paragraph on one line, for the licence page
 ;
 ; setup.exe [/S] [/D=FOLDER]; setup.exe /? shows the switches. Silently (/S) it ends with status
 ; 0 once arrays is installed, 2 where the folder of /D cannot be used or arrays is installed in
@@ -14,8 +16,8 @@
 ; had written is taken back), 1638 where a newer version is installed; in each case but the
 ; first, nothing is changed.
 
-!ifndef PROGRAM | UNINSTALLER
-  !error "define PROGRAM and UNINSTALLER (makensis -DNAME=VALUE)"
+!ifndef PROGRAM | UNINSTALLER | LICENSE | LICENSE_PAGE
+  !error "define PROGRAM, UNINSTALLER, LICENSE and LICENSE_PAGE (makensis -DNAME=VALUE)"
 !endif
 !include "common.nsh"
 
@@ -34,6 +36,14 @@ VIAddVersionKey /LANG=1033 "OriginalFilename" "arrays-${VERSION}-setup.exe"
 !define MUI_WELCOMEPAGE_TITLE "arrays ${VERSION}"
 !define MUI_WELCOMEPAGE_TEXT "Setup puts arrays into the Program Files folder and adds it to the Start menu and to the list of installed programs, from which it can be removed again. arrays is then there for every user of this computer.$\r$\n$\r$\nIt asks for administrator rights for that reason alone: the Program Files folder belongs to the whole computer.$\r$\n$\r$\nTo run arrays without installing it, use the portable zip, arrays-${VERSION}-win32.zip, instead.$\r$\n$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_WELCOME
+; The MIT licence asks nothing of the person who installs the program, only of one who passes it
+; on: the page shows it to be read, and Next goes on, without an "I Agree".
+!define MUI_PAGE_HEADER_TEXT "Licence"
+!define MUI_PAGE_HEADER_SUBTEXT "arrays is free software under the MIT licence."
+!define MUI_LICENSEPAGE_TEXT_TOP "Press Page Down to see the rest of the licence."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "The licence says what you may do with arrays: use, copy, change and pass it on, with this text. It asks nothing of you to install it; setup puts it beside the program as LICENSE.txt. Click Next to continue."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!insertmacro MUI_PAGE_LICENSE "${LICENSE_PAGE}"
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE FolderPageLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -46,6 +56,7 @@ VIAddVersionKey /LANG=1033 "OriginalFilename" "arrays-${VERSION}-setup.exe"
 ; What this run found before it wrote anything, so that a failure takes back only what it wrote.
 Var ProgramWasThere
 Var UninstallerWasThere
+Var LicenceWasThere
 Var ShortcutWasThere
 Var EntryWasThere
 Var MadeFrom  ; the outermost folder this run made for $INSTDIR, or empty
@@ -229,8 +240,10 @@ Function RollBack
   SetOutPath "$TEMP"  ; a folder that is the current one of a process cannot be removed
   Delete "$INSTDIR\arrays.exe.new"
   Delete "$INSTDIR\uninstall.exe.new"
+  Delete "$INSTDIR\LICENSE.txt.new"
   ${IfThen} $ProgramWasThere == "" ${|} Delete "$INSTDIR\arrays.exe" ${|}
   ${IfThen} $UninstallerWasThere == "" ${|} Delete "$INSTDIR\uninstall.exe" ${|}
+  ${IfThen} $LicenceWasThere == "" ${|} Delete "$INSTDIR\LICENSE.txt" ${|}
   ${IfThen} $ShortcutWasThere == "" ${|} Delete "${SHORTCUT}" ${|}
   ${IfThen} $EntryWasThere == "" ${|} DeleteRegKey HKLM "${UNINSTALL_KEY}" ${|}
   !insertmacro REMOVE_MADE_FOLDERS $MadeFrom
@@ -268,10 +281,12 @@ Section "arrays"
   !insertmacro REQUIRE_PROGRAM_CLOSED "$INSTDIR"
   StrCpy $ProgramWasThere ""
   StrCpy $UninstallerWasThere ""
+  StrCpy $LicenceWasThere ""
   StrCpy $ShortcutWasThere ""
   StrCpy $EntryWasThere ""
   ${IfThen} ${FileExists} "$INSTDIR\arrays.exe" ${|} StrCpy $ProgramWasThere 1 ${|}
   ${IfThen} ${FileExists} "$INSTDIR\uninstall.exe" ${|} StrCpy $UninstallerWasThere 1 ${|}
+  ${IfThen} ${FileExists} "$INSTDIR\LICENSE.txt" ${|} StrCpy $LicenceWasThere 1 ${|}
   ${IfThen} ${FileExists} "${SHORTCUT}" ${|} StrCpy $ShortcutWasThere 1 ${|}
   ClearErrors
   EnumRegValue $0 HKLM "${UNINSTALL_KEY}" 0
@@ -300,11 +315,13 @@ Section "arrays"
   ClearErrors
   File "/oname=$PLUGINSDIR\arrays.exe" "${PROGRAM}"
   File "/oname=$PLUGINSDIR\uninstall.exe" "${UNINSTALLER}"
+  File "/oname=$PLUGINSDIR\LICENSE.txt" "${LICENSE}"
   ${If} ${Errors}
     StrCpy $R7 0
     !insertmacro FAIL "unpack its files into $PLUGINSDIR"
   ${EndIf}
   !insertmacro PUT_FILE "arrays.exe"
+  !insertmacro PUT_FILE "LICENSE.txt"
   !insertmacro PUT_FILE "uninstall.exe"
 
   ClearErrors
@@ -316,10 +333,12 @@ Section "arrays"
   ${EndIf}
 
   ; The entry last, once everything it points at is in place.
-  ; In KiB, rounded up, as the list of installed programs reads it: the two files setup wrote,
+  ; In KiB, rounded up, as the list of installed programs reads it: the three files setup wrote,
   ; whatever else the folder may hold.
   ${GetSize} "$INSTDIR" "/M=arrays.exe /S=0B /G=0" $0 $1 $2
   ${GetSize} "$INSTDIR" "/M=uninstall.exe /S=0B /G=0" $3 $1 $2
+  IntOp $0 $0 + $3
+  ${GetSize} "$INSTDIR" "/M=LICENSE.txt /S=0B /G=0" $3 $1 $2
   IntOp $0 $0 + $3
   IntOp $0 $0 + 1023
   IntOp $0 $0 / 1024

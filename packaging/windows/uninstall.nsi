@@ -1,6 +1,6 @@
 ; The uninstaller of arrays, uninstall.exe in the program's folder: takes away exactly what setup
-; (arrays.nsi) wrote, the program, the Start-menu shortcut and the entry in the list of installed
-; programs, and itself, and the folders setup made once they are empty.
+; (arrays.nsi) wrote, the program and its licence, the Start-menu shortcut and the entry in the
+; list of installed programs, and itself, and the folders setup made once they are empty.
 ;
 ; It is a program of its own, which setup carries and installs, rather than the uninstaller NSIS
 ; writes itself: that one, started without "_?=FOLDER" (as people type it: uninstall.exe /S),
@@ -153,6 +153,7 @@ Section "Remove"
   ReadRegStr $R1 HKLM "${UNINSTALL_KEY}" "${MADE_FOLDERS_VALUE}"
 
   !insertmacro REMOVE_FILE "$INSTDIR\arrays.exe"
+  !insertmacro REMOVE_FILE "$INSTDIR\LICENSE.txt"
   !insertmacro REMOVE_FILE "${SHORTCUT}"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   Delete "$INSTDIR\uninstall.exe"

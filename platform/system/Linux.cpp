@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <link.h>
 #include <sys/auxv.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +127,15 @@ void* OpenLibraryWithoutHome(const std::string& path) {
 
 // A loaded library stays loaded for the rest of the run: the backend's code lives in it.
 // `kind` is how the program's line names the backend ("window"); `stamp` what its library must carry.
+// "; the address space is limited to N MiB" where a limit is set (RLIMIT_AS), for the line that
+// says a library could not be loaded: under a low limit its segments are what cannot be mapped.
+std::string AddressSpaceLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return "";
+  constexpr rlim_t kMiB = 1 << 20;
+  return "; the address space is limited to " + std::to_string((limit.rlim_cur + kMiB / 2) / kMiB) + " MiB";
+}
+
 std::unique_ptr<Backend> LoadBackend(const char* library, const char* kind, const char* stamp,
                                      const ApplicationIdentity& identity, std::string& why) {
   const std::string backend = std::string("the ") + kind + " backend ";
@@ -142,7 +152,7 @@ std::unique_ptr<Backend> LoadBackend(const char* library, const char* kind, cons
     }
     handle = OpenLibraryWithoutHome(path);
     if (handle == nullptr) {
-      why = std::string("cannot load ") + path + " (" + dlerror() + ")";
+      why = std::string("cannot load ") + path + " (" + dlerror() + AddressSpaceLimit() + ")";
       return nullptr;
     }
     break;

@@ -1,7 +1,11 @@
 """The program in a terminal, without a display: the same window, buttons and messages."""
 import os
+import shutil
 import signal
+import struct
+import subprocess
 import sys
+import tempfile
 import unittest
 
 from harness import behaviours, texts
@@ -88,6 +92,31 @@ class Commands(TerminalTest):
         self.assertIn("lines 43-61 of 61", terminal.wait_for("the end"))
 
 
+    def test_tab_and_shift_tab_go_round_seven_buttons_in_tab_order_both_ways(self):
+        count = len(FAULT_FORM.buttons_in_tab_order())
+        self.assertEqual(count, 7)
+        terminal = Terminal(binary=FAULT_APP, width=100, title="fault_app")
+        self.addCleanup(terminal.close)
+
+        def focused(text):
+            """Which button, in the order they stand in their row, has the focus ("[>" ... "<]");
+            the fault program's stand in one row, in tab order. Captions may be cut short there."""
+            row = next((line for line in terminal.lines(text) if "[>" in line), "")
+            starts = [i for i, c in enumerate(row) if c == "["]
+            return starts.index(row.index("[>")) if row else None
+
+        terminal.settled(lambda text: focused(text) == 0, "the main window, the focus on the first button")
+        focus = 0
+        # Backwards from the first wraps to the last and goes on down; forwards wraps back.
+        for key, step in [("BTab", -1)] * 3 + [("Tab", 1)] * 4 + [("BTab", -1)]:
+            terminal.keys(key)
+            focus = (focus + step) % count
+            terminal.after_keys(lambda text, expected=focus: focused(text) == expected,
+                                f"the focus on button {focus + 1} of {count} after {key}")
+        terminal.keys("C-q")
+        self.assertEqual(terminal.status(), 0)
+
+
 class Screen(TerminalTest):
     def test_every_signal_that_ends_the_program_restores_the_terminal_and_ends_it_as_the_signal_does(self):
         terminals = []
@@ -130,7 +159,7 @@ class Screen(TerminalTest):
                     terminal.after_keys(terminal.has_message, "a message")
                 tty = terminal.pane("#{pane_tty}")
                 terminal.hang_up()
-                self.assertEqual(terminal.ending(timeout=5)["status"], 1)
+                self.assertEqual(terminal.ending()["status"], 1)
                 self.assertEqual(terminal.errors(), f'arrays: lost the terminal "{tty}"\n')
 
     def test_a_terminal_that_cannot_move_the_cursor_is_refused_in_one_line(self):
@@ -246,6 +275,69 @@ class Screen(TerminalTest):
                 self.assertEqual(self.take_messages(terminal, 3), [ONE_D] * 3)
                 terminal.keys("C-q")
                 self.assertEqual(terminal.status(), 0)
+
+    def test_sizes_beyond_any_terminal_are_refused_from_every_source_with_the_source_named(self):
+        folder = tempfile.mkdtemp(prefix="arrays-terminfo-")
+        self.addCleanup(shutil.rmtree, folder)
+        # A terminal description that claims the largest size it can: on a terminal that reports
+        # none (0 by 0), ncurses would take it.
+        source = os.path.join(folder, "huge.src")
+        with open(source, "w", encoding="ascii") as file:
+            file.write("huge|a terminal of 32767 by 32767,\n\tlines#32767, cols#32767, use=screen,\n")
+        subprocess.run(["tic", "-o", folder, source], check=True, capture_output=True, timeout=30)
+        limits = "is more than a terminal has (at most 1000 rows by 2000 columns)"
+        for size, variables, reason in [
+                ("30000 30000", {}, f"the terminal's size, 30000 rows by 30000 columns as the terminal reports it, {limits}"),
+                ("65535 1", {}, f"the terminal's size, 65535 rows by 1 column as the terminal reports it, {limits}"),
+                ("0 0", {"TERMINFO": folder, "TERM": "huge"},
+                 "the terminal's size, 32767 rows by 32767 columns as the terminal type \"huge\" describes it, "
+                 + limits)]:
+            with self.subTest(stty=size, **variables):
+                rows, columns = size.split()
+                terminal = Terminal(binary="/bin/sh", env=variables, stderr_to_file=True,
+                                    args=["-c", f'stty rows {rows} cols {columns} && exec "$0"', os.path.abspath(ARRAYS)])
+                self.addCleanup(terminal.close)
+                self.assertEqual(terminal.status(), 1)
+                self.assertEqual(terminal.errors(), f"arrays: Cannot start: no display (DISPLAY is not set), and {reason}.\n")
+
+    def test_a_resize_beyond_any_terminal_is_bounded_and_the_program_goes_on(self):
+        terminal = self.start()
+        terminal.resize(3000, 3000)
+        terminal.after_keys(lambda text: "Button2" in text, "the main window drawn again after the resize")
+        # ncurses keeps a few copies of the screen, some 90 bytes a cell: at most 1000 by 2000
+        # cells take about 170 MiB; the 3000 by 3000 the terminal reports would take 750.
+        with open(f"/proc/{terminal.pid()}/status") as status:
+            resident = next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
+        self.assertLess(resident, 300 * 1024, "kB resident")
+        terminal.resize(80, 24)
+        terminal.after_keys(lambda text: "Button2" in text, "the main window drawn again")
+        terminal.keys("Enter")
+        self.assertEqual(self.take_messages(terminal, 3), [ONE_D] * 3)
+        terminal.keys("C-q")
+        self.assertEqual(terminal.status(), 0)
+
+    def test_a_damaged_terminal_description_gets_no_line_of_ncurses_own(self):
+        # The screen description with one of its absent strings given an offset no description
+        # has: ncurses reads the rest, and prints a warning of its own about it.
+        found = subprocess.run(["infocmp", "-D"], capture_output=True, text=True, timeout=30).stdout.split()
+        original = next(path for path in (os.path.join(folder, "s", "screen") for folder in found)
+                        if os.path.exists(path))
+        with open(original, "rb") as file:
+            entry = bytearray(file.read())
+        magic, names, booleans, numbers, strings, _ = struct.unpack_from("<6h", entry)
+        offsets = 12 + names + booleans
+        offsets += offsets % 2 + numbers * (4 if magic == 0o1036 else 2)
+        absent = next(i for i in range(strings) if struct.unpack_from("<h", entry, offsets + 2 * i)[0] == -1)
+        struct.pack_into("<h", entry, offsets + 2 * absent, -3)
+        folder = tempfile.mkdtemp(prefix="arrays-terminfo-")
+        self.addCleanup(shutil.rmtree, folder)
+        os.mkdir(os.path.join(folder, "d"))
+        with open(os.path.join(folder, "d", "damaged"), "wb") as file:
+            file.write(entry)
+        terminal = self.start(env={"TERMINFO": folder, "TERM": "damaged"}, stderr_to_file=True)
+        terminal.keys("C-q")
+        self.assertEqual(terminal.status(), 0)
+        self.assertEqual(terminal.errors(), "")
 
     def test_a_text_taller_than_the_terminal_scrolls(self):
         terminal = Terminal(binary=FAULT_APP, width=80, height=24, title="fault_app")

@@ -31,6 +31,7 @@ WININSPECT = os.environ.get("WININSPECT", "")
 VERSION = os.environ.get("ARRAYS_VERSION", "")
 PUBLISHER = "arrays developers"
 COPYRIGHT = os.environ.get("ARRAYS_COPYRIGHT", "")
+LICENSE = os.environ.get("ARRAYS_LICENSE", "")
 UNINSTALL_KEY = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\arrays"
 SESSION_MANAGER = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Session Manager"
 # What Wine itself writes and takes away again as its own processes come and go, whatever setup
@@ -210,8 +211,18 @@ def program_behind(caption):
     return json.loads(output)["program"] if status == 0 else None
 
 
+def assert_is_the_licence(test, text, what):
+    """`text` (bytes) is the project's LICENSE, line for line, with the CR LF line ends Windows
+    editors expect."""
+    with open(LICENSE, "rb") as f:
+        licence = f.read().replace(b"\r\n", b"\n")
+    test.assertTrue(licence.startswith(b"MIT License\n"), "LICENSE is not the MIT licence")
+    test.assertNotRegex(text, rb"(^|[^\r])\n", f"{what} has a line that does not end in CR LF")
+    test.assertEqual(text.replace(b"\r\n", b"\n").decode("utf-8"), licence.decode("utf-8"), f"{what} is not LICENSE")
+
+
 def need_session():
-    for name, value in [("ARRAYS_SETUP", SETUP), ("ARRAYS_EXE", PROGRAM), 
+    for name, value in [("ARRAYS_SETUP", SETUP), ("ARRAYS_EXE", PROGRAM), ("ARRAYS_LICENSE", LICENSE),
                         ("WININSPECT", WININSPECT), ("ARRAYS_VERSION", VERSION), ("WINEPREFIX", os.environ.get("WINEPREFIX"))]:
         if not value:
             raise unittest.SkipTest(f"{name} is not set: run through CTest in the Windows build")
@@ -283,8 +294,8 @@ class SilentInstall(unittest.TestCase):
         self.assertEqual((self.status, self.output), (0, ""))
         files, keys, values = self.after.added_since(self.before)
         folder = relative_to_drive(self.folder)
-        self.assertEqual(files, sorted([folder, folder + "/arrays.exe", folder + "/uninstall.exe",
-                                        relative_to_drive(self.shortcut)]))
+        self.assertEqual(files, sorted([folder, folder + "/arrays.exe", folder + "/license.txt",
+                                        folder + "/uninstall.exe", relative_to_drive(self.shortcut)]))
         self.assertEqual(keys, [UNINSTALL_KEY.lower()])
         self.assertEqual(sorted({key for key, _ in values}), [UNINSTALL_KEY.lower()])
         self.assertEqual(self.after.removed_since(self.before), ([], [], []))
@@ -293,12 +304,19 @@ class SilentInstall(unittest.TestCase):
         with open(unix_path(self.folder + "\\arrays.exe"), "rb") as installed, open(PROGRAM, "rb") as packaged:
             self.assertTrue(installed.read() == packaged.read(), "the installed arrays.exe differs from the packaged one")
 
+    def test_the_installed_licence_is_the_projects_licence(self):
+        # Listed as Explorer shows it: the name's case is setup's, not only what Windows matches.
+        self.assertIn("LICENSE.txt", os.listdir(unix_path(self.folder)))
+        with open(unix_path(self.folder + "\\LICENSE.txt"), "rb") as installed:
+            assert_is_the_licence(self, installed.read(), "the installed LICENSE.txt")
+
     def test_the_uninstall_entry_has_every_value_the_list_of_programs_shows(self):
         entry = {name.strip('"'): value_text(raw) for (key, name), raw in self.after.values.items()
                  if key == UNINSTALL_KEY.lower()}
         program = self.folder + "\\arrays.exe"
         uninstaller = self.folder + "\\uninstall.exe"
-        sizes = sum(os.path.getsize(unix_path(path)) for path in (program, uninstaller))
+        licence = self.folder + "\\LICENSE.txt"
+        sizes = sum(os.path.getsize(unix_path(path)) for path in (program, uninstaller, licence))
         self.assertEqual(entry, {
             "DisplayName": "arrays",
             "DisplayVersion": VERSION,
@@ -476,8 +494,8 @@ class WhileTheProgramRuns(unittest.TestCase):
                     for image in ("uninstall.exe", os.path.basename(SETUP)):
                         wine("taskkill", "/f", "/im", image)
                     started.wait(30)
-                self.assertEqual(installed_state(), {"entry": True, "files": ["arrays.exe", "uninstall.exe"],
-                                                     "shortcut": True})
+                self.assertEqual(installed_state(), {"entry": True, "shortcut": True,
+                                                     "files": ["LICENSE.txt", "arrays.exe", "uninstall.exe"]})
 
     @staticmethod
     def _message(caption):
@@ -521,7 +539,7 @@ class CustomFolderWithParents(unittest.TestCase):
                 # /D= is read from the command line as it is, unquoted and last.
                 status, output = wine(WININSPECT, "run", f'"{windows_path_of(SETUP)}" /S /D={folder}')
                 self.assertEqual(status, 0, output)
-                self.assertEqual(sorted(os.listdir(unix_path(folder))), ["arrays.exe", "uninstall.exe"])
+                self.assertEqual(sorted(os.listdir(unix_path(folder))), ["LICENSE.txt", "arrays.exe", "uninstall.exe"])
                 if keep_a_file:
                     with open(os.path.join(unix_path(parent), "notes.txt"), "w") as f:
                         f.write("mine\n")
@@ -535,9 +553,38 @@ class CustomFolderWithParents(unittest.TestCase):
                 self.assertEqual(entry_values(after), {})
 
 
+# A text of the licence page alone.
+LICENCE_PAGE = "Press Page Down to see the rest of the licence."
+
+
 class SetupByItsPages(unittest.TestCase):
-    """Setup as a user goes through it: Next, Install, and Finish with "Run arrays" ticked, which
-    starts the installed program."""
+    """Setup as a user goes through it: Next, Next past the licence, Install, and Finish with
+    "Run arrays" ticked, which starts the installed program."""
+
+    def test_the_licence_page_shows_the_licence_and_goes_on_with_next(self):
+        need_session()
+        desktop = WineDesktop()
+        setup = subprocess.Popen(["wine", SETUP], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(setup.wait, 30)
+        self.addCleanup(wine, "taskkill", "/f", "/im", os.path.basename(SETUP))
+        wait_until(lambda: self._page_with("Setup puts arrays"), timeout=30, what="the welcome page")
+        self._press_return(desktop)
+        page = wait_until(lambda: self._page_with(LICENCE_PAGE), timeout=30, what="the licence page")
+        with open(LICENSE, encoding="utf-8") as f:
+            licence = f.read()
+        # The licence control holds LICENSE's paragraphs, each wrapped at the control's width (a
+        # rich edit control ends its lines with CR alone).
+        def paragraphs(text):
+            return [" ".join(paragraph.split()) for paragraph in re.split(r"(?:\r\n?|\n)\s*(?:\r\n?|\n)", text.strip())]
+        self.assertIn(paragraphs(licence), [paragraphs(text) for text in page])
+        buttons = {text.replace("&", "") for text in page}
+        self.assertIn("Next >", buttons)
+        self.assertNotIn("I Agree", buttons, "MIT asks for no agreement")
+        self.assertIn("It asks nothing of you to install it; setup puts it beside the program as LICENSE.txt.",
+                      "\n".join(page))
+        self._press_return(desktop)
+        wait_until(lambda: self._page_with("Choose Install Location"), timeout=30, what="the folder page after Next")
 
     def test_the_finish_page_runs_the_installed_program(self):
         need_session()
@@ -549,6 +596,7 @@ class SetupByItsPages(unittest.TestCase):
         self.addCleanup(wine, "taskkill", "/f", "/im", os.path.basename(SETUP))
         self.addCleanup(wine, "taskkill", "/f", "/im", "arrays.exe")
         for mark in ["Setup puts arrays",          # the welcome page: Return is Next
+                     LICENCE_PAGE,                 # the licence page: Return is Next
                      "Choose Install Location"]:   # the folder page: Return is Install
             wait_until(lambda: self._page_with(mark), timeout=30, what=f"the page with {mark!r}")
             self._press_return(desktop)
@@ -778,6 +826,7 @@ class FailedWrites(unittest.TestCase):
         before = drive_files()
         shown = Interactive(self, setup_command("/D=" + folder), "arrays Setup")
         shown.press_return("Setup puts arrays")         # Next on the welcome page
+        shown.press_return(LICENCE_PAGE)                # Next on the licence page
         shown.press_return("Choose Install Location")   # Install on the folder page
         # The message, not the page behind it that lists the same line among the details.
         text = "\n".join(shown.message("Setup has taken back"))
@@ -898,19 +947,22 @@ class NewerVersionInstalled(unittest.TestCase):
 
 
 class PortableZip(unittest.TestCase):
-    def test_the_zip_holds_the_program_and_its_text_and_nothing_else(self):
-        if not ZIP or not PROGRAM:
-            raise unittest.SkipTest("ARRAYS_ZIP and ARRAYS_EXE are not set: run through CTest in the Windows build")
+    def test_the_zip_holds_the_program_its_licence_and_its_text_and_nothing_else(self):
+        if not ZIP or not PROGRAM or not LICENSE:
+            raise unittest.SkipTest("ARRAYS_ZIP, ARRAYS_EXE and ARRAYS_LICENSE are not set: run through CTest in the "
+                                    "Windows build")
         self.assertEqual(os.path.basename(ZIP), f"arrays-{VERSION}-win32.zip")
         with zipfile.ZipFile(ZIP) as archive:
-            self.assertEqual(archive.namelist(), ["arrays.exe", "README.txt"])
+            self.assertEqual(archive.namelist(), ["arrays.exe", "LICENSE.txt", "README.txt"])
             self.assertIsNone(archive.testzip())
             with open(PROGRAM, "rb") as f:
                 self.assertTrue(archive.read("arrays.exe") == f.read(), "the zip's arrays.exe differs from the program")
+            assert_is_the_licence(self, archive.read("LICENSE.txt"), "the zip's LICENSE.txt")
             text = archive.read("README.txt").decode("ascii")
         self.assertNotRegex(text, r"[^\r]\n", "README.txt has a line that does not end in CR LF")
         self.assertTrue(text.startswith(f"arrays {VERSION} for Windows, portable\r\n"), text[:80])
         self.assertIn(f"arrays-{VERSION}-setup.exe", text)
+        self.assertIn("LICENSE.txt", text)
 
 
 if __name__ == "__main__":

@@ -15,12 +15,13 @@ import threading
 import time
 import unittest
 
+from harness import processes
 from harness.layout import UNIT1
 from harness.programs import (ARRAYS, BACKEND_BUILD_DIR, BACKEND_INSTALL_DIR, BUILD_DIR, FAULT_APP, SOURCE_DIR,
                               X_CLOSE, installed_copy)
 from harness.texts import ONE_D, TWO_D
 from harness.tmux import Terminal
-from harness.waiting import wait_until
+from harness.waiting import DEADLINE, wait_until
 from harness.x11 import Program, XServer
 
 X_DESTROY = os.environ.get("X_DESTROY", os.path.join(BUILD_DIR, "bin", "x_destroy"))
@@ -65,13 +66,13 @@ class ClosedStandardDescriptors(unittest.TestCase):
         env = dict(self.server.env, LOCPATH=self.locales, LC_ALL="xx_XX.UTF-8")
         for descriptor in [0, 1, 2]:
             with self.subTest(descriptor=descriptor):
-                process = subprocess.Popen([ARRAYS], env=env, preexec_fn=lambda d=descriptor: os.close(d))
-                self.addCleanup(lambda p=process: p.poll() is None and (p.kill(), p.wait()))
+                process = processes.start([ARRAYS], env=env, also_in_child=lambda d=descriptor: os.close(d))
+                self.addCleanup(processes.end, process)
                 program = attach(self.server, process)
                 program.click("Button2")
                 self.assertEqual(program.take_messages(1), [TWO_D])
                 self.server.run(X_CLOSE, str(program.main))
-                self.assertEqual(process.wait(timeout=10), 0)
+                self.assertEqual(process.wait(timeout=DEADLINE), 0)
 
 
 def listen_as_display():
@@ -186,7 +187,7 @@ class SilentDisplay(unittest.TestCase):
     def test_with_a_terminal_it_says_so_and_runs_there(self):
         terminal = Terminal(width=132, env={"DISPLAY": self.display})
         self.addCleanup(terminal.close)
-        terminal.wait_for("Button2", timeout=20)
+        terminal.wait_for("Button2")
         terminal.keys("Enter")
         terminal.wait_for("┌─ arrays ")
         self.assertEqual(terminal.message(terminal.text()), ["tablica:", "0 1 2 3 4"])
@@ -204,12 +205,12 @@ class SilentDisplay(unittest.TestCase):
         self.addCleanup(server.stop)
         relay = SlowRelay(server, delay=1.5)
         self.addCleanup(relay.stop)
-        process = subprocess.Popen([ARRAYS], env=dict(server.env, DISPLAY=relay.display), stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        process = processes.start([ARRAYS], env=dict(server.env, DISPLAY=relay.display), stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(processes.end, process)
         program = attach(server, process)
         server.run(X_CLOSE, str(program.main))
-        self.assertEqual(process.wait(timeout=10), 0)
+        self.assertEqual(process.wait(timeout=DEADLINE), 0)
         self.assertEqual(process.stderr.read(), "")
         process.stderr.close()
 
@@ -326,6 +327,27 @@ class ProtocolErrors(unittest.TestCase):
 AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 
 
+def x_connections(pid, display):
+    """The sockets process `pid` holds that are connected to the X server of `display` (the
+    server's own end of each is bound to its socket, /tmp/.X11-unix/XN, abstract or not)."""
+    ours = set()
+    for descriptor in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{descriptor}")
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            ours.add(target[len("socket:["):-1])
+    server_socket = "/tmp/.X11-unix/X" + display.lstrip(":").split(".")[0]
+    connected = []
+    # ss: kind, state, queues, then each end as its address and its socket's inode.
+    for line in subprocess.run(["ss", "-xaH"], capture_output=True, text=True, check=True, timeout=30).stdout.splitlines():
+        fields = line.split()
+        if len(fields) >= 8 and fields[4].lstrip("@") == server_socket and fields[7] in ours:
+            connected.append(fields[7])
+    return connected
+
+
 class WhatTheWindowNeeds(unittest.TestCase):
     """Where something the window needs cannot be had, the program says so in one line of its
     own (no library's text), then uses the terminal when there is one, and otherwise ends with
@@ -352,6 +374,13 @@ class WhatTheWindowNeeds(unittest.TestCase):
              r"too few file descriptors for the window \(\d free of 4 allowed; it needs 8\)")]),
         ("fonts", [], {"FONTCONFIG_FILE": "{no_fonts}"},
          r'no font to draw text with on the display "{display}" \(Fontconfig finds none\)'),
+        # Fontconfig died of a segmentation fault at 24 to 41 MB; from 36 MB on it had the
+        # toolkit say it found no fonts. (Not with the sanitizers, which need all the address
+        # space there is.)
+        *([] if SANITIZED else [
+            (f"address space of {size} MB", ["prlimit", f"--as={size * 1000 * 1000}"], {},
+             r"too little memory for the window \(the address space is limited to \d+ MiB, and the window "
+             r"needs 26 MiB more than is in use\)") for size in (28, 38)]),
     ]
 
     def fill(self, text):
@@ -377,7 +406,9 @@ class WhatTheWindowNeeds(unittest.TestCase):
                                     width=200, env=dict({k: self.fill(v) for k, v in variables.items()},
                                                         DISPLAY=self.server.display), stderr_to_file=True)
                 self.addCleanup(terminal.close)
-                terminal.wait_for("Button2", timeout=20)
+                terminal.wait_for("Button2")
+                # Nothing of the window is kept for the rest of the run: no connection to the display.
+                self.assertEqual(x_connections(terminal.pid(), self.server.display), [])
                 terminal.keys("C-q")
                 self.assertEqual(terminal.status(), 0)
                 self.assertRegex(terminal.errors(), "^arrays: " + self.fill(reason) + "; trying the terminal instead\n$")
@@ -589,6 +620,40 @@ class LibraryText(unittest.TestCase):
                          "and standard input and output are not a terminal.\n")
         self.assertEqual(result.returncode, 1)
 
+    def test_fontconfig_complaining_meanwhile_is_not_the_displays_reason(self):
+        folder = tempfile.mkdtemp(prefix="arrays-refused-")
+        self.addCleanup(shutil.rmtree, folder)
+        os.chmod(folder, 0o755)
+        # Fonts to read and no writable cache folder: fontconfig complains once it has read them.
+        configuration = os.path.join(folder, "fonts.conf")
+        with open(configuration, "w") as file:
+            file.write("<fontconfig><dir>/usr/share/fonts</dir><cachedir>/proc/no-cache-here</cachedir></fontconfig>\n")
+        server = XServer(extra=["-auth", self.cookies(folder)])
+        self.addCleanup(server.stop)
+        for display, env, reason in [
+                (server.display, {"XAUTHORITY": os.path.join(folder, "none")},
+                 f'the display "{server.display}" refused the connection (Authorization required, but no '
+                 "authorization protocol specified)"),
+                (":4095", {}, 'cannot open the display ":4095"')]:  # nobody listens there
+            with self.subTest(display=display):
+                result = subprocess.run([ARRAYS], stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60,
+                                        env=dict(os.environ, DISPLAY=display, FONTCONFIG_FILE=configuration,
+                                                 XDG_CACHE_HOME="/proc/no-cache-here", **env))
+                self.assertEqual(result.stderr, f"arrays: Cannot start: {reason}, and standard input and output "
+                                 "are not a terminal.\n")
+                self.assertEqual(result.returncode, 1)
+
+    @staticmethod
+    def cookies(folder):
+        """An authority file with one cookie for every display (family FamilyWild), which the
+        program is not shown."""
+        cookies = os.path.join(folder, "cookies")
+        with open(cookies, "wb") as file:
+            file.write((0xFFFF).to_bytes(2, "big"))  # then the address, the display number, the cookie
+            for field in [b"", b"", b"MIT-MAGIC-COOKIE-1", os.urandom(16)]:
+                file.write(len(field).to_bytes(2, "big") + field)
+        return cookies
+
     def test_a_locale_xlib_does_not_know_prints_nothing(self):
         locales = compile_locale(self, "xx_XX.UTF-8", "en_US")
         server = XServer()
@@ -616,13 +681,13 @@ class ScreenDensity(unittest.TestCase):
         self.server.run("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
                         f"Xft.dpi:\t{setting}\n")
         env = dict(self.server.env, LOCPATH=self.locales, LC_ALL=locale)
-        process = subprocess.Popen([ARRAYS], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.PIPE, text=True)
-        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        process = processes.start([ARRAYS], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE, text=True)
+        self.addCleanup(processes.end, process)
         program = attach(self.server, process)
         size = self.server.geometry(program.main)[2:]
         self.server.run(X_CLOSE, str(program.main))
-        self.assertEqual(process.wait(timeout=10), 0)
+        self.assertEqual(process.wait(timeout=DEADLINE), 0)
         self.assertEqual(process.stderr.read(), "")
         process.stderr.close()
         return size
@@ -845,9 +910,9 @@ class KeyboardFocus(unittest.TestCase):
         server = XServer()
         self.addCleanup(server.stop)
         if manager:
-            twm = subprocess.Popen(["twm", "-f", os.path.join(os.path.dirname(os.path.abspath(__file__)), "twmrc")],
-                                   env=server.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self.addCleanup(lambda: (twm.kill(), twm.wait()))
+            twm = processes.start(["twm", "-f", os.path.join(os.path.dirname(os.path.abspath(__file__)), "twmrc")],
+                                  env=server.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(processes.end, twm)
         return server
 
     def framed(self, server, window):
@@ -858,6 +923,19 @@ class KeyboardFocus(unittest.TestCase):
     def focus(self, server):
         return int(server.run("xdotool", "getwindowfocus", check=False).strip() or 0)
 
+    @staticmethod
+    def swapped_onto(server, main, message):
+        """A point of the screen on none of the program's windows whose (y, x) is on the main
+        window `main` (left, top, width, height)."""
+        left, top, width, height = main
+        windows = [main, server.geometry(message)]
+        inside = lambda x, y, area: area[0] <= x < area[0] + area[2] and area[1] <= y < area[1] + area[3]
+        for y in range(left, left + width, 4):
+            for x in range(top, top + height, 4):
+                if not any(inside(x, y, area) for area in windows):
+                    return x, y
+        raise AssertionError(f"no such point for the main window at {main}")
+
     def test_a_message_has_the_keyboard_wherever_the_pointer_is(self):
         servers = {manager: self.server_with(manager) for manager in [None, "twm"]}
         for manager, where, key in [(None, "left on the main window", "Return"),
@@ -866,7 +944,11 @@ class KeyboardFocus(unittest.TestCase):
                                     ("twm", "left on the main window", "Return"),
                                     ("twm", "moved onto the message and back onto the main window", "KP_Enter"),
                                     ("twm", "moved out onto the empty screen", "Return"),
-                                    ("twm", "moved onto the message, then out onto the empty screen", "space")]:
+                                    ("twm", "moved onto the message, then out onto the empty screen", "space"),
+                                    # Where the pointer's x and y taken the other way round would
+                                    # fall on the main window, or off every window of the program.
+                                    (None, "on the empty screen where (y, x) is on the main window", "Return"),
+                                    (None, "on the main window where (y, x) is on no window", "Escape")]:
             with self.subTest(manager=manager, pointer=where):
                 server = servers[manager]
                 program = Program(server)
@@ -879,7 +961,15 @@ class KeyboardFocus(unittest.TestCase):
                         server.point_at(program.main)
                         wait_until(lambda: self.focus(server) == program.main,
                                    what="twm to give the main window the focus, as it follows the mouse")
-                    program.click("Button2")  # Button2, which now has the main window's focus
+                    if where == "on the main window where (y, x) is on no window":
+                        # The message opens with the pointer there (Tab, then Space, typed into
+                        # the main window, which has the keyboard as the pointer is on it).
+                        left, top, width, height = server.geometry(program.main)
+                        server.run("xdotool", "mousemove", str(left + width - 3), str(top + 3))
+                        server.key("Tab", "space")
+                        self.assertGreater(left + width - 3, top + height, "(y, x) is below the main window")
+                    else:
+                        program.click("Button2")  # Button2, which now has the main window's focus
                     message = program.wait_message()
                     if where == "moved onto the message, then out onto the empty screen":
                         server.run("xdotool", "mousemove", "--window", str(message), "10", "10")
@@ -890,6 +980,19 @@ class KeyboardFocus(unittest.TestCase):
                         server.run("xdotool", "mousemove", "1270", "1010")
                         wait_until(lambda: self.focus(server) == message,
                                    what="the message to take the input focus")
+                    elif where == "on the empty screen where (y, x) is on the main window":
+                        left, top, width, height = server.geometry(program.main)
+                        point = self.swapped_onto(server, (left, top, width, height), message)
+                        server.run("xdotool", "mousemove", *map(str, point))
+                        wait_until(lambda: self.focus(server) == message, what="the message to take the input focus")
+                    elif where == "on the main window where (y, x) is on no window":
+                        # The keyboard reaches the main window, whose keys are the message's: the
+                        # message leaves the focus where it is. Ctrl+C copying its text shows it
+                        # has handled every event up to its key, its first paint's included.
+                        server.set_clipboard("before")
+                        server.key("ctrl+c")
+                        wait_until(lambda: server.clipboard() == TWO_D, what="the text copied with Ctrl+C")
+                        self.assertNotEqual(self.focus(server), message, "the message took the focus")
                     elif where == "on the main window, which is given the focus":
                         server.run("xdotool", "windowfocus", str(program.main))
                         wait_until(lambda: self.focus(server) == program.main,
@@ -915,6 +1018,37 @@ class KeyboardFocus(unittest.TestCase):
                     program.kill()
 
 
+class UnmappedMessage(unittest.TestCase):
+    """A message another client unmaps (xdotool windowunmap) is mapped again: the main window takes
+    no input while a message is open, so the program would otherwise wait with nothing on the
+    screen to answer. Counting it as dismissed would let that client answer for the user."""
+
+    def test_a_message_unmapped_by_another_client_comes_back_and_still_answers(self):
+        for manager in [None, "twm"]:
+            with self.subTest(manager=manager):
+                server = XServer()
+                self.addCleanup(server.stop)
+                if manager:
+                    twm = processes.start(["twm", "-f", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                     "twmrc")],
+                                          env=server.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    self.addCleanup(processes.end, twm)
+                program = Program(server)
+                self.addCleanup(program.kill)
+                program.click("Button1")
+                message = program.wait_message()
+                for _ in range(2):  # as often as it is done
+                    server.run("xdotool", "windowunmap", "--sync", str(message))
+                    wait_until(lambda: message in program.messages(), what="the message mapped again")
+                self.assertEqual(program.read_message(message), ONE_D)
+                program.dismiss(message)
+                self.assertEqual(program.take_messages(2), [ONE_D] * 2, "the rest of Button1's messages")
+                program.click("Button2")  # the main window takes clicks again
+                self.assertEqual(program.take_messages(1), [TWO_D])
+                self.assertEqual(program.close(), 0)
+                self.assertEqual(program.stderr, "")
+
+
 class WindowTypes(unittest.TestCase):
     """A message is a dialog to the window manager, typed so before it asks to be mapped: window
     managers then offer it no minimising and no full screen."""
@@ -922,8 +1056,8 @@ class WindowTypes(unittest.TestCase):
     def test_the_window_manager_sees_a_message_as_a_dialog_when_it_maps_it(self):
         server = XServer()
         self.addCleanup(server.stop)
-        manager = subprocess.Popen([X_MAP_WATCH], env=server.env, stdout=subprocess.PIPE, text=True)
-        self.addCleanup(lambda: (manager.kill(), manager.wait(), manager.stdout.close()))
+        manager = processes.start([X_MAP_WATCH], env=server.env, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(processes.end, manager)
         self.assertEqual(manager.stdout.readline(), "ready\n")
         program = Program(server)
         self.addCleanup(program.kill)

@@ -70,7 +70,7 @@ class Environment(unittest.TestCase):
                 server.key("Tab", "Return")
                 message = program.wait_message()
                 server.point_at(message)
-                subprocess.run(["xclip", "-selection", "clipboard"], input=b"before", env=server.env, timeout=10)
+                server.set_clipboard("before")
                 server.key("ctrl+Insert")
                 wait_until(lambda: server.clipboard() == TWO_D, what=f"the text copied with Ctrl+Insert in {name}")
                 program.dismiss(message, "space")

@@ -47,6 +47,24 @@ class UnderValgrind(unittest.TestCase):
             self.assertEqual(len(program.take_messages(1)), 1)
         self.run_checked(ARRAYS, UNIT1, "arrays", drive)
 
+    def test_a_malformed_work_area_set_by_another_client(self):
+        # The toolkit reads _NET_WORKAREA as the display opens, whenever it changes, and when a
+        # message asks for the usable part of the screen: 8-bit items, or fewer than four values.
+        for form, value in [("8c", "1"), ("32c", "0, 0")]:
+            with self.subTest(format=form, value=value):
+                self.server.run("xprop", "-root", "-format", "_NET_WORKAREA", form, "-set", "_NET_WORKAREA", value)
+                self.addCleanup(self.server.run, "xprop", "-root", "-remove", "_NET_WORKAREA")
+
+                def drive(program):
+                    program.click("Button2")
+                    self.assertEqual(len(program.take_messages(1)), 1)
+                    # Set again while the program runs: the toolkit reads it as it changes.
+                    self.server.run("xprop", "-root", "-format", "_NET_WORKAREA", form, "-set", "_NET_WORKAREA",
+                                    value)
+                    program.click("Button2")
+                    self.assertEqual(len(program.take_messages(1)), 1)
+                self.run_checked(ARRAYS, UNIT1, "arrays", drive)
+
     def test_a_close_request_while_a_message_is_open(self):
         # Button1's first message is open when the main window is asked to close: the command
         # runs on to its end, and gives back the table it allocates after it.

@@ -5,7 +5,7 @@ import re
 import subprocess
 import unittest
 
-from harness import behaviours
+from harness import behaviours, processes
 from harness.layout import FAULT_FORM
 from harness.programs import ALLOC_PROBE, ARRAYS, FAULT_APP, installed_copy
 from harness.texts import ONE_D, TWO_D
@@ -80,8 +80,8 @@ class Commands(ProgramTest):
         program.dismiss(message)
 
     def test_button2_releases_every_allocation_rows_before_the_table(self):
-        probe = subprocess.Popen([ALLOC_PROBE], env=self.server.env, stdout=subprocess.PIPE, text=True)
-        self.addCleanup(probe.kill)
+        probe = processes.start([ALLOC_PROBE], env=self.server.env, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(processes.end, probe)
         watcher = Program.watching(self.server, "alloc_probe")
         for _ in range(3):
             watcher.dismiss(watcher.wait_message())
@@ -182,15 +182,18 @@ class Faults(ProgramTest):
         self.assertEqual(program.stderr, "fault_app: Out of memory.\n")
 
     def test_without_a_display_it_says_so_and_ends_with_status_1(self):
-        for display in [None, ":4095"]:
-            env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-            if display:
-                env["DISPLAY"] = display
-            result = subprocess.run([ARRAYS], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                    timeout=10)
-            self.assertEqual(result.returncode, 1)
-            self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
-            self.assertRegex(result.stderr, r"^arrays: Cannot start: (no display|cannot open the display)")
+        # An empty DISPLAY names no display, as an unset one does.
+        for display, reason in [(None, "no display (DISPLAY is not set)"), ("", "no display (DISPLAY is not set)"),
+                                (":4095", 'cannot open the display ":4095"')]:
+            with self.subTest(display=display):
+                env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+                if display is not None:
+                    env["DISPLAY"] = display
+                result = subprocess.run([ARRAYS], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                        text=True, timeout=30)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr, f"arrays: Cannot start: {reason}, and standard input and output "
+                                 "are not a terminal.\n")
 
     def test_losing_the_x_server_while_a_message_is_open_ends_with_status_1(self):
         server = XServer()
@@ -200,7 +203,7 @@ class Faults(ProgramTest):
         program.click("Button1")
         program.wait_message()
         server.process.kill()
-        self.assertEqual(program.wait(timeout=5), 1)
+        self.assertEqual(program.wait(), 1)
         self.assertEqual(program.stderr, f'arrays: lost the connection to the display "{server.display}"\n')
 
 

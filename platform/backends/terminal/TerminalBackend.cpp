@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,8 +16,10 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <string>
 #include <utility>
 
+#include "TerminalDescription.h"
 #include "TerminalRestore.h"
 #include "platform/seam/TextLayout.h"
 
@@ -123,16 +126,16 @@ void DrawFrame(const TerminalBackend::Box& box, std::string_view title, attr_t t
 }
 
 // The most rows and columns a terminal has: a full-screen terminal on an 8K screen in a tiny
-// font has fewer. ncurses keeps a few copies of the screen, some 90 bytes a cell in all.
+// font has fewer. ncurses keeps a few copies of the screen, some 90 bytes a cell in all: a size
+// beyond these (a terminal reporting 30000 by 30000, a terminal description saying 32767) would
+// take gigabytes, and 32768 rows or more fail outright.
 constexpr long kMostRows = 1000;
 constexpr long kMostColumns = 2000;
 
-// The terminal's size is its real one, which it reports: LINES and COLUMNS exported by a shell
-// (or set by hand) stay behind when the terminal changes, and ncurses would believe them first.
-// Where the terminal reports no size they count, unless beyond what a terminal can have (5000 by
-// 5000 would take gigabytes of memory, 100000 rows fail outright): those are ignored.
+// LINES and COLUMNS exported by a shell (or set by hand) stay behind when the terminal changes:
+// the terminal's own report counts over them. Where it reports no size they count, unless beyond
+// what a terminal can have: those are ignored.
 void IgnoreImpossibleSizes() {
-  use_tioctl(TRUE);  // the terminal's own size over the environment's
   for (const auto& [name, most] : {std::pair{"LINES", kMostRows}, std::pair{"COLUMNS", kMostColumns}}) {
     const char* value = std::getenv(name);
     if (value == nullptr) continue;
@@ -141,6 +144,91 @@ void IgnoreImpossibleSizes() {
     const long number = std::strtol(value, &end, 10);
     if (errno != 0 || end == value || *end != '\0' || number < 1 || number > most) unsetenv(name);
   }
+}
+
+long EnvironmentNumber(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::strtol(value, nullptr, 10) : 0;  // checked by IgnoreImpossibleSizes
+}
+
+// The terminal's size as the terminal reports it: 0 for a figure it does not give.
+std::pair<long, long> ReportedSize() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {0, 0};
+  return {size.ws_row, size.ws_col};
+}
+
+// The size the screen is drawn at, and where each figure came from, for the line that refuses it.
+struct ScreenSize {
+  long rows = 0, columns = 0;
+  std::string rows_from, columns_from;
+};
+
+// Each figure from the first of these that gives it, as ncurses itself would take it: the
+// terminal's report, LINES and COLUMNS, the terminal description's lines# and cols#, 24 by 80.
+ScreenSize StartingSize(long described_rows, long described_columns, const std::string& type) {
+  const auto [reported_rows, reported_columns] = ReportedSize();
+  const auto pick = [&type](long reported, long environment, long described, long& figure, std::string& from) {
+    if (reported > 0) {
+      figure = reported;
+      from = "as the terminal reports it";
+    } else if (environment > 0) {
+      figure = environment;
+      from = "as the environment says";
+    } else if (described > 0) {
+      figure = described;
+      from = "as the terminal type \"" + type + "\" describes it";
+    }
+  };
+  ScreenSize size;
+  pick(reported_rows, EnvironmentNumber("LINES"), described_rows, size.rows, size.rows_from);
+  pick(reported_columns, EnvironmentNumber("COLUMNS"), described_columns, size.columns, size.columns_from);
+  if (size.rows <= 0) size.rows = 24;
+  if (size.columns <= 0) size.columns = 80;
+  return size;
+}
+
+// Standard error to /dev/null while ncurses reads the terminal's description: it prints its own
+// complaints there (a damaged description, for one), and the program's one line says what failed.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    saved_ = null == -1 ? -1 : ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (saved_ != -1) ::dup2(null, STDERR_FILENO);
+    if (null != -1) ::close(null);
+  }
+  ~QuietStandardError() {
+    if (saved_ == -1) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+// The terminal changed its size. ncurses catches SIGWINCH itself only where nobody else does:
+// the program does, so that a new size is bounded as the first one is before ncurses takes it
+// (see NextKey). No restart: a read in progress returns, and the screen is drawn again.
+volatile std::sig_atomic_t resized = 0;
+void Resized(int) { resized = 1; }
+
+void CatchResize() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = &Resized;
+  ::sigaction(SIGWINCH, &action, nullptr);
+}
+
+// ncurses takes the size from LINES and COLUMNS, which the program has set to what it bounded.
+void UseSize(long rows, long columns) {
+  setenv("LINES", std::to_string(rows).c_str(), 1);
+  setenv("COLUMNS", std::to_string(columns).c_str(), 1);
 }
 
 bool IsPress(const MEVENT& event) { return (event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0; }
@@ -295,21 +383,45 @@ std::unique_ptr<Backend> ConnectTerminalBackend(const ApplicationIdentity& ident
     ::fcntl(STDIN_FILENO, F_SETFL, restore.status_flags & ~O_NONBLOCK);
   struct sigaction stop {};
   may_stop = ::sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler != SIG_IGN;
-  IgnoreImpossibleSizes();
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
-  if (screen == nullptr) {
+  const auto refuse = [&why](std::string reason) {
     if (restore.had_status_flags) ::fcntl(STDIN_FILENO, F_SETFL, restore.status_flags);
-    why = "the terminal type \"" + type + "\" is not known";
+    why = std::move(reason);
     return nullptr;
+  };
+  IgnoreImpossibleSizes();
+  SCREEN* screen = nullptr;
+  {
+    const QuietStandardError quiet;
+    // The description first, alone, for its lines# and cols#: a size is bounded before ncurses
+    // makes a screen of it.
+    const TerminalDescription description = ReadTerminalDescription();
+    if (description.found == -1)
+      return refuse("the terminal database cannot be found (for the terminal type \"" + type + "\")");
+    if (description.found != 1) return refuse("the terminal type \"" + type + "\" is not known");
+    const ScreenSize size = StartingSize(description.row_count, description.column_count, type);
+    if (size.rows > kMostRows || size.columns > kMostColumns)
+      return refuse("the terminal's size, " + std::to_string(size.rows) + " rows by " + std::to_string(size.columns) +
+                    (size.columns == 1 ? " column " : " columns ") +
+                    (size.rows > kMostRows ? size.rows_from : size.columns_from) +
+                    ", is more than a terminal has (at most " + std::to_string(kMostRows) + " rows by " +
+                    std::to_string(kMostColumns) + " columns)");
+    UseSize(size.rows, size.columns);
+    use_env(TRUE);
+    use_tioctl(FALSE);  // the size set above, rather than the terminal's report over it
+    CatchResize();
+    screen = newterm(nullptr, stdout, stdin);
+  }
+  if (screen == nullptr) {
+    ::signal(SIGWINCH, SIG_DFL);
+    return refuse("the terminal type \"" + type + "\" cannot be used");
   }
   const char* move = tigetstr("cup");
   if (move == nullptr || move == reinterpret_cast<const char*>(-1)) {
     // Without cursor addressing nothing can be drawn where it belongs (a "dumb" terminal).
     endwin();
     delscreen(screen);
-    if (restore.had_status_flags) ::fcntl(STDIN_FILENO, F_SETFL, restore.status_flags);
-    why = "the terminal type \"" + type + "\" cannot move the cursor";
-    return nullptr;
+    ::signal(SIGWINCH, SIG_DFL);
+    return refuse("the terminal type \"" + type + "\" cannot move the cursor");
   }
   const char* name = ::ttyname(STDIN_FILENO);
   std::snprintf(lost_terminal_message, sizeof lost_terminal_message, "%s: lost the terminal \"%s\"\n",
@@ -379,8 +491,20 @@ void TerminalBackend::Stop() {
   DrawAgainIfContinued();
 }
 
+// A new size, bounded as the first one was; a figure the terminal does not report stays as it
+// was. resizeterm queues KEY_RESIZE when the size changed, which the loops draw again at.
+void TakeNewSize() {
+  resized = 0;
+  const auto [reported_rows, reported_columns] = ReportedSize();
+  const long rows = std::min(reported_rows > 0 ? reported_rows : LINES, kMostRows);
+  const long columns = std::min(reported_columns > 0 ? reported_columns : COLS, kMostColumns);
+  UseSize(rows, columns);
+  resizeterm(static_cast<int>(rows), static_cast<int>(columns));
+}
+
 int TerminalBackend::NextKey(std::optional<std::chrono::milliseconds> wait) {
   DrawAgainIfContinued();
+  if (resized != 0) TakeNewSize();
   const Clock::time_point start = Clock::now();
   if (TakeCloseRequest()) return kCloseRequest;
   // A key ncurses holds already (read ahead, or put back) or one the terminal has ready comes
@@ -409,6 +533,11 @@ int TerminalBackend::NextKey(std::optional<std::chrono::milliseconds> wait) {
   } else if (key == ERR && CloseRequestFd() == -1 && !InputEnded()) {
     timeout(wait ? static_cast<int>(wait->count()) : -1);
     key = getch();
+  }
+  if (key == ERR && resized != 0) {
+    // A resize cut the wait short: no failed read. The next read has its KEY_RESIZE.
+    TakeNewSize();
+    return ERR;
   }
   if (key == ERR && continued != 0) {
     // A stop and continue cut the wait short: no failed read.

@@ -332,7 +332,10 @@ void MessageDialog::Run() {
   }
   take_focus();
   Accessibility::MessageOpened(*this, text_, *text_view_, *ok_);
-  while (!dismissed_ && shown()) Fl::wait();
+  while (!dismissed_ && shown()) {
+    Fl::wait();
+    if (unmapped_ && !dismissed_ && shown()) MapAgain();
+  }
   hide();
   Accessibility::MessageClosed(*this);
   if (had_focus != nullptr && had_focus->window() != nullptr && had_focus->window()->shown()) had_focus->take_focus();
@@ -343,7 +346,9 @@ int MessageDialog::WatchEvent(void* event, void*) {
   if (open_dialogs.empty() || !open_dialogs.back()->shown()) return 0;
   MessageDialog& dialog = *open_dialogs.back();
   const Window own = fl_xid(&dialog);
-  if (x_event.type == Expose && x_event.xexpose.window == own && !dialog.exposed_) {
+  if (x_event.type == UnmapNotify && x_event.xunmap.window == own && !dialog.dismissed_) {
+    dialog.unmapped_ = true;  // not by the program: it unmaps a message only once dismissed
+  } else if (x_event.type == Expose && x_event.xexpose.window == own && !dialog.exposed_) {
     dialog.exposed_ = true;  // viewable: it can have the focus from now on
     dialog.KeepKeyboard();
   } else if (x_event.type == LeaveNotify && fl_find(x_event.xcrossing.window) != nullptr) {
@@ -365,6 +370,30 @@ int MessageDialog::WatchEvent(void* event, void*) {
     dialog.TakeKeyboardIfNowhere();
   }
   return 0;
+}
+
+void MessageDialog::MapAgain() {
+  // Another client took the message off the screen while it waits for an answer; the main window
+  // takes no input meanwhile, so the program would sit there with nothing to answer. Counting it
+  // as dismissed would let that client answer for the user (and Button1's next message would
+  // follow unseen); it is mapped again instead. Only a window manager that iconified it (with
+  // the main window, say) is left to map it again itself, as it will once the user restores it.
+  unmapped_ = false;
+  const Atom wm_state = XInternAtom(fl_display, "WM_STATE", True);
+  if (wm_state != None) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* value = nullptr;
+    const bool read = XGetWindowProperty(fl_display, fl_xid(this), wm_state, 0, 1, False, wm_state, &type, &format,
+                                         &items, &after, &value) == Success;
+    const bool iconic = read && value != nullptr && format == 32 && items == 1 &&
+                        *reinterpret_cast<const long*>(value) == IconicState;
+    if (value != nullptr) XFree(value);
+    if (iconic) return;
+  }
+  // An error here (the window destroyed meanwhile) is harmless: see ProtocolErrors.
+  XMapRaised(fl_display, fl_xid(this));
 }
 
 bool MessageDialog::PointerOnOwnWindow() const {

@@ -47,6 +47,8 @@ class MessageDialog : public Fl_Double_Window {
   // Takes the input focus when no window has it and the pointer is on none of the program's.
   void TakeKeyboardIfNowhere();
   bool PointerOnOwnWindow() const;
+  // Puts the message back on the screen after another client unmapped it (see Run).
+  void MapAgain();
 
   std::string title_;
   std::string window_class_;
@@ -56,6 +58,7 @@ class MessageDialog : public Fl_Double_Window {
   bool dismissed_ = false;
   bool exposed_ = false;            // viewable, and so able to have the input focus
   bool set_focus_ = false;          // the message set the input focus on itself
+  bool unmapped_ = false;           // unmapped, by another client, while it is open
   Window focus_before_ = None;      // where the input focus was when the message opened
   int pointer_x_ = 0, pointer_y_ = 0;  // where the pointer was last seen, on the screen
   // Keys that were already down when the dialog opened: they dismiss it only after a release,

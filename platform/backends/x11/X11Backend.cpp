@@ -10,6 +10,7 @@
 #include <X11/Xresource.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -125,6 +126,47 @@ bool EnoughDescriptors(std::string& why) {
   return false;
 }
 
+// The address space the window takes beyond what is mapped as its backend starts: the thread
+// that waits for the display (a stack of the user's stack size, 8 MiB by default), Fontconfig's
+// reading of its configuration and caches, Xlib's and the toolkit's buffers, the fonts. A run
+// under `prlimit --as` started its window from 43 MB on, with 18 MiB mapped here; 26 MiB leaves
+// some to spare. Fontconfig does not check every allocation it makes while it reads, and dies of
+// a segmentation fault when one fails, so a limit that leaves less is told before it starts.
+constexpr std::size_t kWindowAddressSpace = std::size_t{26} << 20;
+
+// Whether that much address space can still be had under the process's limit (RLIMIT_AS): a
+// reservation of it, made and given back at once, which touches no memory; `why` says otherwise.
+bool EnoughAddressSpace(std::string& why) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  void* const reserved = ::mmap(nullptr, kWindowAddressSpace, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                                -1, 0);
+  if (reserved != MAP_FAILED) {
+    ::munmap(reserved, kWindowAddressSpace);
+    return true;
+  }
+  constexpr rlim_t kMiB = 1 << 20;
+  why = "too little memory for the window (the address space is limited to " +
+        std::to_string((limit.rlim_cur + kMiB / 2) / kMiB) + " MiB, and the window needs " +
+        std::to_string(kWindowAddressSpace / kMiB) + " MiB more than is in use)";
+  return false;
+}
+
+// Fontconfig's own lines in what the libraries printed while the display was opened: they are not
+// the reason the display refused the connection, which is Xlib's (one line of its own, or none).
+std::string WithoutFontconfigLines(const std::string& said) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < said.size()) {
+    std::size_t end = said.find("; ", start);
+    if (end == std::string::npos) end = said.size();
+    const std::string_view clause(said.data() + start, end - start);
+    if (!clause.starts_with("Fontconfig ")) kept.append(kept.empty() ? "" : "; ").append(clause);
+    start = end + 2;
+  }
+  return kept;
+}
+
 // Whether Fontconfig has any font for the text: without one the toolkit can draw nothing and
 // gives up at the first text it draws. Loading the configuration here, rather than there, also
 // brings Fontconfig's complaints about it within the start's capture of standard error.
@@ -198,7 +240,7 @@ std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, 
                 "%s: the display \"%s\" did not answer within %lld seconds\n", identity.title.c_str(), name,
                 static_cast<long long>(kDisplayAnswerDeadline.count()));
   RouteToolkitMessages(identity.title.c_str());
-  if (!EnoughDescriptors(why)) return nullptr;
+  if (!EnoughDescriptors(why) || !EnoughAddressSpace(why)) return nullptr;
   XSetIOErrorHandler(&DisplayLost);
   // What the libraries print while the window starts is held back (see StandardError.h).
   StandardErrorCapture capture;
@@ -209,7 +251,7 @@ std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, 
     // Xlib prints the reason a server refused the connection: it goes into the one line. The
     // font lookup ends first, so that nothing it prints comes after that line.
     static_cast<void>(fonts.Found());
-    if (const std::string said = capture.Finish(); !said.empty())
+    if (const std::string said = WithoutFontconfigLines(capture.Finish()); !said.empty())
       why = "the display \"" + std::string(name) + "\" refused the connection (" + said + ")";
     return nullptr;
   }

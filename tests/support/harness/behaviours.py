@@ -29,7 +29,7 @@ import time
 from harness.programs import X_CLOSE
 from harness.wine import WININSPECT
 from harness.texts import ONE_D, TWO_D
-from harness.waiting import wait_until
+from harness.waiting import DEADLINE, wait_until
 
 # A Windows static control's style: of its type bits (SS_TYPEMASK), an icon's type (SS_ICON).
 SS_ICON = 0x3
@@ -523,7 +523,7 @@ class TerminalSession(Session):
     def copy(self, message, key, text):
         """Copies the open message with `key`: OSC 52, which tmux keeps as a paste buffer."""
         self.terminal.keys(*self.names(key))
-        wait_until(lambda: text in self.terminal.buffers(), 10,
+        wait_until(lambda: text in self.terminal.buffers(), DEADLINE,
                    lambda: f"the message's text in a tmux buffer; there are {self.terminal.buffers()!r}")
 
     def click_ok(self, message):

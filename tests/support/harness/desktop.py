@@ -8,6 +8,7 @@ import shutil
 import subprocess
 import tempfile
 
+from harness import processes
 from harness.x11 import XServer
 
 # Variables of the machine's own session, which must not lead the test's programs there.
@@ -34,7 +35,7 @@ class DesktopSession:
         if session_bus:
             # The session lasts as long as its one client, which prints the bus's address and
             # waits for its standard input to close.
-            self.holder = subprocess.Popen(
+            self.holder = processes.start(
                 ["dbus-run-session", "--", "sh", "-c", 'echo "$DBUS_SESSION_BUS_ADDRESS"; exec cat >/dev/null'],
                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True)
             address = self.holder.stdout.readline().strip()
@@ -57,8 +58,16 @@ class DesktopSession:
         return sorted(os.listdir(self.runtime))
 
     def stop(self):
-        if self.holder is not None and self.holder.poll() is None:
-            self.holder.stdin.close()
-            self.holder.wait(timeout=30)
+        if self.holder is not None:
+            # The session ends with its one client; what the buses started and left is ended
+            # with the holder's group.
+            if self.holder.returncode is None:
+                self.holder.stdin.close()
+                try:
+                    processes.finish(self.holder, 30)
+                except subprocess.TimeoutExpired:
+                    pass
+            processes.end(self.holder)
+            self.holder = None
         self.server.stop()
         shutil.rmtree(self.folder, ignore_errors=True)

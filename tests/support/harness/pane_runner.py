@@ -1,6 +1,6 @@
 """Runs a program in a tmux pane and reports how it ended. Started as the pane's command:
 
-    pane_runner.py CHANNEL REPORT [--block-hangup] [--cores] -- PROGRAM [ARGUMENT...]
+    pane_runner.py CHANNEL REPORT [--block-hangup] [--cores] [--harness=PID] -- PROGRAM [ARGUMENT...]
 
 It waits until the harness signals CHANNEL (tmux wait-for), so that the harness sees every byte
 the program writes, then runs PROGRAM. The report file gets "pid N" once the program runs, and
@@ -8,7 +8,10 @@ once it has ended "status N", "signal N" when a signal ended it, "core" when tha
 dump, and "echo 0|1" for whether the terminal echoes again. The status also goes on the screen.
 --block-hangup starts the program with SIGHUP blocked, and the runner then outlives a hang-up of
 the terminal to report how the program ended; --cores lets the program dump core. Once the
-program has ended, the runner ends with its terminal's input.
+program has ended, the runner ends with its terminal's input. With --harness, the program is
+killed, and the runner ends (and with it the pane and its tmux server), once process PID, the
+test harness that started the terminal, has gone: a harness killed at its timeout cannot close
+its terminals itself.
 """
 import os
 import resource
@@ -16,11 +19,29 @@ import signal
 import subprocess
 import sys
 import termios
+import threading
+import time
 
 
 def report(path, line):
     with open(path, "a", encoding="ascii") as file:
         file.write(line + "\n")
+
+
+def end_with(harness, program):
+    """Kills `program`, then ends the runner, once process `harness` has gone."""
+    while True:
+        time.sleep(0.5)
+        try:
+            os.kill(harness, 0)
+        except ProcessLookupError:
+            try:
+                os.kill(program, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            os._exit(1)
+        except PermissionError:
+            pass  # a process of another user has that number: it still runs
 
 
 def main(argv):
@@ -48,6 +69,9 @@ def main(argv):
             os.execv(command[0], command)
         finally:
             os._exit(127)
+    harness = [int(option.split("=", 1)[1]) for option in options if option.startswith("--harness=")]
+    if harness:
+        threading.Thread(target=end_with, args=(harness[0], pid), daemon=True).start()
     report(report_path, f"pid {pid}")
     _, wait_status = os.waitpid(pid, 0)
     lines = []

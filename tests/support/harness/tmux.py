@@ -6,6 +6,7 @@ copies every byte the program writes to a file (pipe-pane), and a screen counts 
 come since the last keys were sent and the program has then been quiet for a moment. Waiting for
 a visible change instead cannot tell a message from the identical one that follows it.
 """
+import atexit
 import os
 import shutil
 import signal
@@ -15,9 +16,21 @@ import tempfile
 import time
 
 from harness.programs import ARRAYS
-from harness.waiting import wait_until
+from harness.waiting import DEADLINE, wait_until
 
 RUNNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pane_runner.py")
+
+# Terminals not yet closed: whatever a test left open is closed as the harness exits.
+_open = set()
+
+
+@atexit.register
+def _close_everything_left():
+    for terminal in list(_open):
+        try:
+            terminal.close()
+        except (AssertionError, OSError, subprocess.SubprocessError):
+            pass
 
 
 class Terminal:
@@ -44,23 +57,29 @@ class Terminal:
         self.since = 0
         self.last_keys = 0.0
         channel = f"{self.socket}-go"
-        options = (["--block-hangup"] if block_hangup else []) + (["--cores"] if cores else [])
+        options = ((["--block-hangup"] if block_hangup else []) + (["--cores"] if cores else [])
+                   + [f"--harness={os.getpid()}"])
         command = [os.path.abspath(binary), *args]  # the program runs in a folder of its own
         if stderr_to_file:
             command = ["/bin/sh", "-c", f'exec "$0" "$@" 2>"{self.stderr}"', *command]
         variables = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         extra = env or {}
-        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height), "-c", self.folder,
-                  "env", "-u", "DISPLAY", *[f"{k}={v}" for k, v in extra.items()],
-                  sys.executable, RUNNER, channel, self.report, *options, "--", *command, environment=variables)
-        # OSC 52 from the program becomes a tmux buffer.
-        self.tmux("set-option", "-s", "set-clipboard", "on")
-        self.tmux("pipe-pane", "-O", f"cat >> '{self.output}'")
-        self.tmux("wait-for", "-S", channel)
+        _open.add(self)
+        try:
+            self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height), "-c",
+                      self.folder, "env", "-u", "DISPLAY", *[f"{k}={v}" for k, v in extra.items()],
+                      sys.executable, RUNNER, channel, self.report, *options, "--", *command, environment=variables)
+            # OSC 52 from the program becomes a tmux buffer.
+            self.tmux("set-option", "-s", "set-clipboard", "on")
+            self.tmux("pipe-pane", "-O", f"cat >> '{self.output}'")
+            self.tmux("wait-for", "-S", channel)
+        except BaseException:
+            self.close()  # the test never gets the object that would close it
+            raise
 
     def tmux(self, *args, environment=None):
         return subprocess.run(["tmux", "-L", self.socket, *args], capture_output=True, text=True, check=True,
-                              timeout=10, env=environment).stdout
+                              timeout=DEADLINE, env=environment).stdout
 
     # What the program wrote and what is on the screen.
 
@@ -85,7 +104,7 @@ class Terminal:
         except subprocess.CalledProcessError:
             return "(the terminal is gone)"
 
-    def settled(self, condition=lambda text: True, what="the screen", timeout=10.0, since=None):
+    def settled(self, condition=lambda text: True, what="the screen", timeout=DEADLINE, since=None):
         """The screen text once the program has been quiet for QUIET seconds and the screen
         meets `condition`; with `since`, only after more than `since` bytes were written."""
         state = {"size": -1, "changed": time.monotonic(), "text": None}
@@ -110,11 +129,11 @@ class Terminal:
 
         return wait_until(ready, timeout, failure)
 
-    def after_keys(self, condition=lambda text: True, what="the next screen", timeout=10.0):
+    def after_keys(self, condition=lambda text: True, what="the next screen", timeout=DEADLINE):
         """The program's next screen after the keys last sent, once it meets `condition`."""
         return self.settled(condition, what, timeout, since=self.since)
 
-    def wait_for(self, needle, timeout=10.0):
+    def wait_for(self, needle, timeout=DEADLINE):
         """The next screen after the keys last sent that shows `needle`."""
         return self.after_keys(lambda text: needle in text, f"{needle!r} on the screen", timeout)
 
@@ -200,13 +219,13 @@ class Terminal:
         with open(self.report, encoding="ascii") as file:
             return file.read().split("\n")
 
-    def pid(self, timeout=10.0):
+    def pid(self, timeout=DEADLINE):
         """The program's process id."""
         found = wait_until(lambda: [line for line in self.report_lines() if line.startswith("pid ")], timeout,
                            "the program to start")
         return int(found[0].split()[1])
 
-    def ending(self, timeout=10.0):
+    def ending(self, timeout=DEADLINE):
         """How the program ended: {"status": N, "signal": N or None, "core": bool, "echo": bool}."""
         lines = wait_until(lambda: (lambda lines: lines if any(line.startswith("status ") for line in lines)
                                     else None)(self.report_lines()), timeout,
@@ -218,7 +237,7 @@ class Terminal:
         return {"status": int(fields["status"]), "signal": int(fields["signal"]) if "signal" in fields else None,
                 "core": "core" in fields, "echo": fields.get("echo") == "1"}
 
-    def status(self, timeout=10.0):
+    def status(self, timeout=DEADLINE):
         return self.ending(timeout)["status"]
 
     def errors(self):
@@ -244,13 +263,16 @@ class Terminal:
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True, timeout=10)
 
     def close(self):
-        """Ends the terminal, and the program if it outlives its terminal."""
+        """Ends the terminal, and the program if it outlives its terminal; safe to call again."""
+        _open.discard(self)
         self.hang_up()
+        if not os.path.exists(self.report):
+            return  # closed before
         started = [line for line in self.report_lines() if line.startswith("pid ")]
         if started:
             pid = int(started[0].split()[1])
             try:
-                wait_until(lambda: not self._runs(pid), 5, "the program to end with its terminal")
+                wait_until(lambda: not self._runs(pid), DEADLINE, "the program to end with its terminal")
             except AssertionError:
                 os.kill(pid, signal.SIGKILL)
                 raise

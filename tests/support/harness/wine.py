@@ -15,7 +15,7 @@ import time
 
 from harness.layout import FAULT_FORM, UNIT1
 from harness.programs import SOURCE_DIR
-from harness.waiting import wait_until
+from harness.waiting import DEADLINE, wait_until
 from harness.x11 import Program, XDisplay
 
 BUILD_DIR = os.environ.get("ARRAYS_WINDOWS_BUILD_DIR", os.path.join(SOURCE_DIR, "build-windows"))
@@ -75,6 +75,10 @@ class WineProgram(Program):
     the class "<window_class> message".
     """
 
+    # What a Windows program leaves behind once it ends is Wine's (its services and desktop, which
+    # the session's other programs share): not ended with it.
+    END_GROUP = False
+
     def __init__(self, desktop, exe=ARRAYS_EXE, args=(), form=UNIT1, main_title=..., title="arrays",
                  window_class=None):
         self.window_class = window_class or title.lower()
@@ -84,7 +88,7 @@ class WineProgram(Program):
         super().__init__(desktop, WINE_RUN, (exe, *args), form=form, main_title=main_title, title=title,
                          main_timeout=30.0)
 
-    def wait_message(self, timeout=20.0):
+    def wait_message(self, timeout=DEADLINE):
         return super().wait_message(timeout)
 
     def click(self, x_or_button, y=None, window=None):
@@ -135,7 +139,7 @@ class WineProgram(Program):
             raise AssertionError(f"expected one text control in the message, found {statics}")
         return statics[0]["text"]
 
-    def wait(self, timeout=20):
+    def wait(self, timeout=DEADLINE):
         return super().wait(timeout)
 
 

@@ -6,13 +6,13 @@ person's would. Message texts are read the way a person copies them: Ctrl+C in t
 then the CLIPBOARD selection.
 """
 import os
-import signal
 import subprocess
 import time
 
+from harness import processes
 from harness.layout import UNIT1
 from harness.programs import ARRAYS, X_CLOSE, XVFB
-from harness.waiting import wait_until
+from harness.waiting import DEADLINE, wait_until
 
 
 class XDisplay:
@@ -69,13 +69,23 @@ class XDisplay:
         self.run("xdotool", "key", *keys)
 
     def clipboard(self):
-        result = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env,
-                                capture_output=True, timeout=10)
+        """The CLIPBOARD selection's text; None when there is none, or its owner did not answer
+        within 10 seconds (a busy machine: the caller asks again)."""
+        try:
+            result = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env,
+                                    capture_output=True, timeout=10)
+        except subprocess.TimeoutExpired:
+            return None
         return result.stdout.decode("latin-1") if result.returncode == 0 else None
 
     def set_clipboard(self, text):
-        subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode(), env=self.env, timeout=10,
+        """Puts `text` on the CLIPBOARD, and returns once the selection holds it. xclip's own
+        process ends before the copy it leaves behind has taken the selection: on a busy machine
+        that copy would take it only after the program under test had, and the program's text
+        would be lost under it."""
+        subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode(), env=self.env, timeout=30,
                        check=True)
+        wait_until(lambda: self.clipboard() == text, what=f"xclip to hold the CLIPBOARD selection ({text!r})")
 
     def property(self, window, name, numbers=False):
         if numbers:  # every value as a number, not xprop's picture of an icon
@@ -91,7 +101,7 @@ class XServer(XDisplay):
     def __init__(self, dpi=120, width=1280, height=1024, depth=24, extra=()):
         """`extra` adds to Xvfb's arguments."""
         read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
+        self.process = processes.start(
             [XVFB, str(write_end), "--screen", f"{width}x{height}", "--depth", str(depth), "--dpi", str(dpi),
              "--", *extra],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -99,13 +109,20 @@ class XServer(XDisplay):
         with os.fdopen(read_end) as reader:
             number = reader.readline().strip()
         if not number:
-            raise RuntimeError(f"{XVFB} did not start an X server (status {self.process.wait(timeout=10)})")
+            status = self.process.poll()
+            processes.end(self.process)
+            raise RuntimeError(f"{XVFB} did not start an X server (status {status})")
         super().__init__(":" + number, dpi)
 
     def stop(self):
+        """Ends the server: asked first, as a session ends it, then killed if it does not end."""
         if self.process.poll() is None:
             self.process.terminate()
-            self.process.wait(timeout=10)
+            try:
+                self.process.wait(timeout=DEADLINE)
+            except subprocess.TimeoutExpired:
+                pass
+        processes.end(self.process)
 
 
 class Program:
@@ -114,21 +131,29 @@ class Program:
     `main_title` is the main window's caption (the form's by default; None when no main window
     is expected); `title` is the caption of its messages. `command` replaces the command line
     (for instance to run the program under valgrind); `env` adds to the server's environment;
-    `main_timeout` is how long its main window may take to appear."""
+    `main_timeout` is how long its main window may take to appear. The program runs in a process
+    group of its own (harness.processes): `kill()` ends it with whatever it started, and so does
+    the harness's exit; once it has ended by itself, what it left in its group is ended too."""
+
+    END_GROUP = True
 
     def __init__(self, server, binary=ARRAYS, args=(), form=UNIT1, main_title=..., title="arrays",
-                 command=None, main_timeout=10.0, env=None):
+                 command=None, main_timeout=DEADLINE, env=None):
         self.server = server
         self.form = form
-        self.process = subprocess.Popen(command or [binary, *args], env=dict(server.env, **(env or {})),
-                                        stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.process = processes.start(command or [binary, *args], env=dict(server.env, **(env or {})),
+                                       stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.main_title = form.caption if main_title is ... else main_title
         self.title = title
         self.main = None
         if self.main_title:
-            self.main = wait_until(lambda: (server.windows(self.main_title) or [None])[0], main_timeout,
-                                   f"the window {self.main_title!r}")
+            try:
+                self.main = wait_until(lambda: (server.windows(self.main_title) or [None])[0], main_timeout,
+                                       f"the window {self.main_title!r}")
+            except BaseException:
+                self.kill()  # the test never gets the object that would end it
+                raise
 
     @classmethod
     def watching(cls, server, title):
@@ -149,7 +174,7 @@ class Program:
     def messages(self):
         return self.server.windows(self.title)
 
-    def wait_message(self, timeout=10.0):
+    def wait_message(self, timeout=DEADLINE):
         return wait_until(lambda: (self.messages() or [None])[0], timeout, f"a message titled {self.title!r}")
 
     def read_message(self, window):
@@ -184,17 +209,11 @@ class Program:
         self.server.run(X_CLOSE, str(self.main))
         return self.wait()
 
-    def wait(self, timeout=10):
-        self.process.wait(timeout=timeout)
+    def wait(self, timeout=DEADLINE):
+        processes.finish(self.process, timeout, group=self.END_GROUP)
         self.stderr = self.process.stderr.read()
         return self.process.returncode
 
     def kill(self):
-        if self.process is None:
-            return
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGKILL)
-            self.process.wait()
-        for stream in (self.process.stdout, self.process.stderr):
-            if stream is not None:
-                stream.close()
+        """Ends the program and whatever it started, if it still runs; safe to call again."""
+        processes.end(self.process)
