@@ -3,8 +3,10 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <string>
-#include <vector>
 
 namespace platform {
 namespace {
@@ -15,7 +17,11 @@ struct Listener {
   gpointer data;
 };
 
-std::vector<Listener> listeners;
+// Kept in plain storage, which nothing destroys: the bridge removes its listener as it ends,
+// which may be after the program's static objects are gone. The bridge registers one listener;
+// room for a few more.
+std::array<Listener, 8> listeners{};
+std::size_t listening = 0;
 guint last_id = 0;
 
 // The key as GTK's ATK utility tells it: the text it types, or where it types nothing that
@@ -42,16 +48,19 @@ void KeyEventListeners::Serve(AtkUtilClass& util) {
 }
 
 guint KeyEventListeners::Add(AtkKeySnoopFunc listener, gpointer data) {
-  if (listener == nullptr) return 0;
+  if (listener == nullptr || listening == listeners.size()) return 0;
   // The first listener starts the watch; keys go on unwatched while there is none.
-  if (listeners.empty()) Fl::add_system_handler(&KeyEventListeners::Snoop, nullptr);
-  listeners.push_back({++last_id, listener, data});
+  if (listening == 0) Fl::add_system_handler(&KeyEventListeners::Snoop, nullptr);
+  listeners[listening++] = {++last_id, listener, data};
   return last_id;
 }
 
 void KeyEventListeners::Remove(guint id) {
-  std::erase_if(listeners, [id](const Listener& listener) { return listener.id == id; });
-  if (listeners.empty()) Fl::remove_system_handler(&KeyEventListeners::Snoop);
+  const auto end = listeners.begin() + static_cast<std::ptrdiff_t>(listening);
+  const auto kept = std::remove_if(listeners.begin(), end, [id](const Listener& listener) { return listener.id == id; });
+  if (kept == end) return;
+  listening = static_cast<std::size_t>(kept - listeners.begin());
+  if (listening == 0) Fl::remove_system_handler(&KeyEventListeners::Snoop);
 }
 
 int KeyEventListeners::Snoop(void* event, void*) {
@@ -71,9 +80,10 @@ int KeyEventListeners::Snoop(void* event, void*) {
   key.timestamp = static_cast<guint32>(x_event.xkey.time);
   // Every listener hears the key, as from GTK, even when one before it consumed it. A listener
   // may remove itself (or another) as it is called: the ones registered now are called.
-  const std::vector<Listener> now = listeners;
+  const std::array<Listener, 8> now = listeners;
+  const std::size_t count = listening;
   bool consumed = false;
-  for (const Listener& listener : now) consumed = listener.function(&key, listener.data) != 0 || consumed;
+  for (std::size_t i = 0; i < count; ++i) consumed = now[i].function(&key, now[i].data) != 0 || consumed;
   return consumed ? 1 : 0;  // a consumed key is dropped before the toolkit sees it
 }
 
