@@ -6,11 +6,22 @@
 # not ignore), and the build's time is that of the last commit (SOURCE_DATE_EPOCH), so that two
 # builds of one commit give the same bytes wherever they are made; in an unpacked source tarball
 # it is the whole tree, and the time is that of the changelog's last entry.
-# Usage: scripts/build-deb.sh [OUTPUT]
+# With ARCH, another Debian architecture (arm64, armhf, s390x), the package is built for it
+# (dpkg-buildpackage --host-arch) with its cross compiler and sysroot (scripts/cross-sysroot.sh).
+# Usage: scripts/build-deb.sh [OUTPUT [ARCH]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh run
 output=$(realpath -m "${1:-build-deb}")
+arch=${2:-$(dpkg-architecture -qDEB_BUILD_ARCH)}
+cross=()
+if [ "$arch" != "$(dpkg-architecture -qDEB_BUILD_ARCH)" ]; then
+  scripts/setup.sh cross
+  scripts/cross-sysroot.sh "$arch"
+  # Its build dependencies are the sysroot's packages, not installed ones: they are not checked.
+  cross=(--host-arch "$arch" --no-check-builddeps)
+  export ARRAYS_CROSS_DIR=$PWD/cross PATH=$PWD/cross/$arch/toolchain/usr/bin:$PATH
+fi
 version=$(sed -n 's/^project(arrays VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 tree="$output/arrays-$version"
 rm -rf "$tree"
@@ -24,9 +35,9 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
   tar --exclude='./build*' --exclude=./dist --exclude='./obj-*' -cf - . | tar -C "$tree" -xf -
 fi
-(cd "$tree" && dpkg-buildpackage -us -uc -b) >"$output/build.log" 2>&1 || {
+(cd "$tree" && dpkg-buildpackage -us -uc -b "${cross[@]}") >"$output/build.log" 2>&1 || {
   echo "$(basename "$0"): dpkg-buildpackage failed in $tree; its output is in $output/build.log:" >&2
   tail -n 30 "$output/build.log" >&2
   exit 1
 }
-echo "$output/arrays_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb"
+echo "$output/arrays_${version}_$arch.deb"

@@ -8,8 +8,12 @@
 #   windows  build, package, sign and run the Windows program: run's build tools, the 32-bit
 #            mingw-w64 cross compiler, NSIS, osslsigncode and Wine (with dpkg's i386
 #            architecture, for wine32)
-#   tests    everything: both of the above, and what the tests and benchmarks drive the
-#            program with (Xvfb, tmux, xdotool, valgrind, strace, locales, ...)
+#   cross    build for arm64, armhf and s390x, and run what was built under emulation: qemu-user
+#            and what scripts/cross-sysroot.sh unpacks Debian's cross compilers with
+#   tests    everything: all of the above, and what the tests and benchmarks drive the
+#            program with (Xvfb, tmux, xdotool, valgrind, strace, locales, clang, ...)
+# The Windows build and the cross builds are made on amd64 alone; on another architecture the
+# windows and cross groups say so, and tests leaves them out.
 set -euo pipefail
 
 run_packages=(
@@ -17,25 +21,37 @@ run_packages=(
   libfltk1.3-dev libx11-dev libx11-xcb-dev libxi-dev libxft-dev libfontconfig-dev libncurses-dev
   fonts-dejavu-core
   libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev libdbus-1-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev libcairo2-dev  # the Wayland backend,
+  libdecor-0-plugin-1-cairo  # and the frame it draws where the compositor draws none
   debhelper fakeroot man-db  # the Debian package is made with dpkg-buildpackage, and its page read with man
 )
 # The cross build also makes its own GoogleTest from Debian's sources, and the host tools it
 # needs (icon encoders, the X test driver) with the host compiler.
+host_tool_packages=(libgtest-dev libxtst-dev python3)
 windows_packages=(
-  "${run_packages[@]}" libgtest-dev libxtst-dev python3
+  "${run_packages[@]}" "${host_tool_packages[@]}"
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev nsis
   wine wine32:i386 fonts-wine
   osslsigncode openssl  # Authenticode signatures, and the tests' own certificates
 )
+# The cross compilers themselves are not installed (scripts/cross-sysroot.sh unpacks them): they
+# would remove g++-multilib.
+cross_packages=("${run_packages[@]}" "${host_tool_packages[@]}" qemu-user-static patchelf xvfb tmux)
 tests_packages=(
-  "${windows_packages[@]}" libbenchmark-dev
+  "${run_packages[@]}" "${host_tool_packages[@]}" libbenchmark-dev
   libxrandr2  # the benchmarks' second floor links the RandR library the toolkit loads as it starts
-  locales desktop-file-utils
+  locales desktop-file-utils clang
   lintian appstream git  # the package's checks: lintian, the metainfo's validator, the builds from clones
-  xvfb xdotool xclip x11-utils x11-xserver-utils twm xfonts-base imagemagick tmux valgrind strace g++-multilib
+  xvfb xdotool xclip x11-utils x11-xserver-utils twm xfonts-base imagemagick tmux valgrind strace
   iproute2  # ss: which sockets of the program lead to the X server
   dbus at-spi2-core python3-pyatspi orca speech-dispatcher
+  sway grim weston wl-clipboard xwayland  # the Wayland tests' compositors, screenshots and clipboard
+  python3-dbus  # a client of the accessibility bus in the tests of what peers on it can do
+  clang libclang-rt-dev  # clang with libFuzzer (a recommendation only), for the accessibility watch's fuzz target
 )
+amd64_only_packages=("${windows_packages[@]}" "${cross_packages[@]}" g++-multilib)
+host_arch=$(dpkg --print-architecture)
+[ "$host_arch" = amd64 ] && tests_packages+=("${amd64_only_packages[@]}")
 # The locales the keyboard tests run the program in, besides C and C.UTF-8 (always there).
 tests_locales=(en_US.UTF-8 de_DE.UTF-8 ru_RU.UTF-8 ja_JP.UTF-8 de_DE.ISO-8859-1)
 
@@ -44,9 +60,16 @@ wanted=() wanted_locales=()
 for group in "$@"; do
   case $group in
     run) wanted+=("${run_packages[@]}") ;;
-    windows) wanted+=("${windows_packages[@]}") ;;
-    tests) wanted+=("${tests_packages[@]}"); wanted_locales+=("${tests_locales[@]}") ;;
-    *) echo "setup: unknown group \"$group\" (the groups are run, windows and tests)" >&2; exit 2 ;;
+    windows | cross)
+      if [ "$host_arch" != amd64 ]; then
+        echo "setup: the $group group needs an amd64 machine (this one is $host_arch)" >&2
+        exit 2
+      fi
+      if [ "$group" = windows ]; then wanted+=("${windows_packages[@]}"); else wanted+=("${cross_packages[@]}"); fi ;;
+    tests)
+      wanted+=("${tests_packages[@]}"); wanted_locales+=("${tests_locales[@]}")
+      [ "$host_arch" = amd64 ] || echo "setup: on $host_arch, without the Windows and cross builds' packages (they need amd64)" >&2 ;;
+    *) echo "setup: unknown group \"$group\" (the groups are run, windows, cross and tests)" >&2; exit 2 ;;
   esac
 done
 

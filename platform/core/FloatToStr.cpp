@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -16,6 +15,10 @@
 // multiplication by 10^19, each product's overflow being the next nineteen digits. Only the
 // first sixteen significant digits are needed: a value is rounded up to fifteen digits exactly
 // when its sixteenth digit is 5 or more (halfway rounds away from zero).
+//
+// long double has one of three formats on the architectures the program is built for, and the
+// mantissa m is read off the value's bits in each: x87 extended (x86: 64 bits), IEEE binary128
+// (arm64, s390x: 113 bits, in two 64-bit words) and IEEE double (armhf: 53 bits).
 
 namespace {
 
@@ -25,10 +28,26 @@ using u64 = std::uint64_t;
 constexpr u64 kChunk = 10'000'000'000'000'000'000ULL;  // 10^19: the most decimal digits a limb holds
 constexpr int kChunkDigits = 19;
 constexpr int kSignificant = 15;
-// Enough limbs for the smallest and the largest extended values: 2^16384 and 2^-16445.
-constexpr int kMaxLimbs = 16512 / 64;
 
-static_assert(std::numeric_limits<long double>::digits <= 64, "a mantissa must fit in 64 bits");
+using Limits = std::numeric_limits<long double>;
+enum class Format { kX87Extended, kBinary128, kDouble, kUnknown };
+constexpr Format kFormat = Limits::radix == 2 && Limits::digits == 64 && Limits::max_exponent == 16384 &&
+                                   Limits::min_exponent == -16381 && std::endian::native == std::endian::little
+                               ? Format::kX87Extended
+                           : Limits::radix == 2 && Limits::digits == 113 && Limits::max_exponent == 16384 &&
+                                   Limits::min_exponent == -16381 && sizeof(long double) == 16
+                               ? Format::kBinary128
+                           : Limits::radix == 2 && Limits::digits == 53 && Limits::max_exponent == 1024 &&
+                                   sizeof(long double) == sizeof(double)
+                               ? Format::kDouble
+                               : Format::kUnknown;
+static_assert(kFormat != Format::kUnknown,
+              "FloatToStr: this target's long double is none of the formats FloatToStr reads (x87 extended, "
+              "IEEE binary128, IEEE double): IBM double-double, for one, is not supported");
+
+// Enough limbs for the integer part of the largest value (below 2^max_exponent) with room to shift
+// the mantissa in, and for the fraction of the smallest subnormal, 2^(min_exponent - digits).
+constexpr int kMaxLimbs = std::max(Limits::max_exponent / 64 + 3, (Limits::digits - Limits::min_exponent + 63) / 64);
 
 std::string& Separator() {
   static std::string separator = ".";
@@ -156,15 +175,29 @@ struct LeadingDigits {
   }
 };
 
+// A mantissa of up to 128 bits: high * 2^64 + low.
+struct Mantissa {
+  u64 high;
+  u64 low;
+};
+
+// Writes m * 2^shift into limbs from the lowest (those from shift / 64 up to `size` must be zero
+// already); bits at or above limb `size` are known to be zero and are not written.
+void PlaceShifted(u64* limbs, int size, Mantissa m, int shift) {
+  const int word = shift / 64;
+  const int bit = shift % 64;
+  const u64 parts[3] = {m.low << bit, bit == 0 ? m.high : (m.high << bit) | (m.low >> (64 - bit)),
+                        bit == 0 ? 0 : m.high >> (64 - bit)};
+  for (int i = 0; i < 3 && word + i < size; ++i) limbs[word + i] = parts[i];
+}
+
 // Integer part m * 2^e, e >= 0, with more than 64 bits.
-void WideIntegerDigits(u64 m, int e, LeadingDigits& out) {
+void WideIntegerDigits(Mantissa m, int e, LeadingDigits& out) {
   std::array<u64, kMaxLimbs> limbs;  // only the limbs in use are set: zeroing all would cost more than the rest
-  const int word = e / 64;
-  const int bit = e % 64;
-  std::fill_n(limbs.begin(), word + 2, u64{0});
-  limbs[static_cast<std::size_t>(word)] = m << bit;
-  if (bit != 0) limbs[static_cast<std::size_t>(word) + 1] = m >> (64 - bit);
-  int size = limbs[static_cast<std::size_t>(word) + 1] != 0 ? word + 2 : word + 1;
+  int size = e / 64 + 3;
+  std::fill_n(limbs.begin(), size, u64{0});
+  PlaceShifted(limbs.data(), size, m, e);
+  while (limbs[static_cast<std::size_t>(size) - 1] == 0) --size;
 
   // Dividing by 10^19 gives the chunks of nineteen digits from the lowest up; only the top few
   // are kept, the rest are only counted.
@@ -188,16 +221,15 @@ void WideIntegerDigits(u64 m, int e, LeadingDigits& out) {
   out.exponent = lead + kChunkDigits * (chunks - 1);
 }
 
-// The fraction f / 2^k with f < 2^64, 0 < k: digits after the point, appended to `out` until it
+// The fraction f / 2^k with 0 < f < 2^k: digits after the point, appended to `out` until it
 // holds sixteen significant ones or the fraction ends.
-void FractionDigits(u64 f, int k, LeadingDigits& out) {
+void FractionDigits(Mantissa f, int k, LeadingDigits& out) {
   std::array<u64, kMaxLimbs> limbs;  // left-aligned: the value is limbs / 2^(64 * size)
   const int size = (k + 63) / 64;
   std::fill_n(limbs.begin(), size, u64{0});
-  const int shift = 64 * size - k;
-  limbs[0] = f << shift;
-  if (shift != 0 && size > 1) limbs[1] = f >> (64 - shift);
-  int lowest = limbs[0] != 0 ? 0 : 1;  // limbs below the lowest set bit stay zero throughout
+  PlaceShifted(limbs.data(), size, f, 64 * size - k);
+  int lowest = 0;  // limbs below the lowest set bit stay zero throughout
+  while (limbs[static_cast<std::size_t>(lowest)] == 0) ++lowest;
 
   while (out.count < kSignificant + 1 && lowest < size) {
     u64 carry = 0;
@@ -218,29 +250,50 @@ void FractionDigits(u64 f, int k, LeadingDigits& out) {
   }
 }
 
-LeadingDigits DigitsOf(u64 m, int e) {
-  const int zeros = std::countr_zero(m);
-  m >>= zeros;
+// m >> shift, for 0 <= shift < 128.
+Mantissa ShiftRight(Mantissa m, int shift) {
+  if (shift == 0) return m;
+  if (shift >= 64) return {0, m.high >> (shift - 64)};
+  return {m.high >> shift, (m.low >> shift) | (m.high << (64 - shift))};
+}
+
+int BitLength(Mantissa m) { return m.high != 0 ? 128 - std::countl_zero(m.high) : 64 - std::countl_zero(m.low); }
+
+// The integer part of a value, when it is not zero: from a single word where it fits.
+void IntegerDigits(Mantissa integer, int e, LeadingDigits& out) {
+  if (BitLength(integer) + e <= 64) {
+    const u64 value = integer.low << e;
+    out.exponent = DigitCount(value);
+    out.Append(value, out.exponent);
+  } else {
+    WideIntegerDigits(integer, e, out);
+  }
+}
+
+LeadingDigits DigitsOf(Mantissa m, int e) {
+  if (m.low == 0) {  // a mantissa is never zero here
+    m = {0, m.high};
+    e += 64;
+  }
+  const int zeros = std::countr_zero(m.low);
+  m = ShiftRight(m, zeros);
   e += zeros;
 
   LeadingDigits out;
   if (e >= 0) {
-    if (64 - std::countl_zero(m) + e <= 64) {
-      const u64 integer = m << e;
-      out.exponent = DigitCount(integer);
-      out.Append(integer, out.exponent);
-    } else {
-      WideIntegerDigits(m, e, out);
-    }
+    IntegerDigits(m, e, out);
   } else {
     const int k = -e;
-    if (k < 64 && (m >> k) != 0) {
-      const u64 integer = m >> k;
-      out.exponent = DigitCount(integer);
-      out.Append(integer, out.exponent);
-      m &= (u64{1} << k) - 1;
+    if (k < BitLength(m)) {
+      IntegerDigits(ShiftRight(m, k), 0, out);
+      // What is left below the point: k < 128 bits.
+      if (k >= 64) {
+        m.high &= (u64{1} << (k - 64)) - 1;
+      } else {
+        m = {0, m.low & ((u64{1} << k) - 1)};
+      }
     }
-    if (m != 0) FractionDigits(m, k, out);
+    if ((m.high | m.low) != 0 && out.count < kSignificant + 1) FractionDigits(m, k, out);
   }
   out.prefix *= kPowersOfTen[static_cast<std::size_t>(kSignificant + 1 - out.count)];  // a short value ends in zeros
   out.count = kSignificant + 1;
@@ -250,17 +303,17 @@ LeadingDigits DigitsOf(u64 m, int e) {
 struct Decomposed {
   enum Kind { kZero, kFinite, kInfinite, kNaN } kind;
   bool negative;
-  u64 mantissa;
+  Mantissa mantissa;
   int exponent;  // the value is mantissa * 2^exponent
 };
 
+// Read off the bits: classifying with the floating-point unit's own compares costs more than the
+// rest (x87).
 Decomposed Decompose(long double value) {
-#if defined(__x86_64__) || defined(__i386__)
-  if constexpr (std::numeric_limits<long double>::digits == 64) {
-    // x87 extended: a 64-bit mantissa with an explicit integer bit, then sign and 15-bit exponent.
-    // Read off the bits: classifying with the x87 unit's own compares costs more than the rest.
-    unsigned char bytes[sizeof(long double)];
-    std::memcpy(bytes, &value, sizeof bytes);
+  unsigned char bytes[sizeof(long double)];
+  std::memcpy(bytes, &value, sizeof bytes);
+  if constexpr (kFormat == Format::kX87Extended) {
+    // A 64-bit mantissa with an explicit integer bit, then the sign and a 15-bit exponent.
     u64 mantissa;
     std::uint16_t sign_exponent;
     std::memcpy(&mantissa, bytes, 8);
@@ -269,21 +322,39 @@ Decomposed Decompose(long double value) {
     const int biased = sign_exponent & 0x7fff;
     const bool integer_bit = (mantissa >> 63) != 0;
     if (biased == 0x7fff)
-      return {integer_bit && (mantissa << 1) == 0 ? Decomposed::kInfinite : Decomposed::kNaN, negative, 0, 0};
-    if (mantissa == 0) return {Decomposed::kZero, negative, 0, 0};
-    if (biased != 0 && !integer_bit) return {Decomposed::kNaN, negative, 0, 0};  // unnormal: not a number
-    return {Decomposed::kFinite, negative, mantissa, (biased == 0 ? 1 : biased) - 16383 - 63};
+      return {integer_bit && (mantissa << 1) == 0 ? Decomposed::kInfinite : Decomposed::kNaN, negative, {}, 0};
+    if (mantissa == 0) return {Decomposed::kZero, negative, {}, 0};
+    if (biased != 0 && !integer_bit) return {Decomposed::kNaN, negative, {}, 0};  // unnormal: not a number
+    return {Decomposed::kFinite, negative, {0, mantissa}, (biased == 0 ? 1 : biased) - 16383 - 63};
+  } else if constexpr (kFormat == Format::kBinary128) {
+    // The sign, a 15-bit exponent and 112 fraction bits with an implicit integer bit, as one
+    // 128-bit word in the machine's byte order: its high half holds the sign, the exponent and
+    // the top 48 fraction bits.
+    u64 first, second;
+    std::memcpy(&first, bytes, 8);
+    std::memcpy(&second, bytes + 8, 8);
+    const u64 high = std::endian::native == std::endian::little ? second : first;
+    const u64 low = std::endian::native == std::endian::little ? first : second;
+    const bool negative = (high >> 63) != 0;
+    const int biased = static_cast<int>((high >> 48) & 0x7fff);
+    const Mantissa fraction{high & ((u64{1} << 48) - 1), low};
+    const bool fraction_zero = (fraction.high | fraction.low) == 0;
+    if (biased == 0x7fff) return {fraction_zero ? Decomposed::kInfinite : Decomposed::kNaN, negative, {}, 0};
+    if (biased == 0 && fraction_zero) return {Decomposed::kZero, negative, {}, 0};
+    const Mantissa mantissa{fraction.high | (biased != 0 ? u64{1} << 48 : 0), fraction.low};
+    return {Decomposed::kFinite, negative, mantissa, (biased == 0 ? 1 : biased) - 16383 - 112};
+  } else {
+    // IEEE double: the sign, an 11-bit exponent and 52 fraction bits with an implicit integer bit.
+    u64 bits;
+    std::memcpy(&bits, bytes, 8);
+    const bool negative = (bits >> 63) != 0;
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    const u64 fraction = bits & ((u64{1} << 52) - 1);
+    if (biased == 0x7ff) return {fraction == 0 ? Decomposed::kInfinite : Decomposed::kNaN, negative, {}, 0};
+    if (biased == 0 && fraction == 0) return {Decomposed::kZero, negative, {}, 0};
+    return {Decomposed::kFinite, negative, {0, fraction | (biased != 0 ? u64{1} << 52 : 0)},
+            (biased == 0 ? 1 : biased) - 1023 - 52};
   }
-#endif
-  const bool negative = std::signbit(value);
-  if (std::isnan(value)) return {Decomposed::kNaN, negative, 0, 0};
-  if (std::isinf(value)) return {Decomposed::kInfinite, negative, 0, 0};
-  if (value == 0) return {Decomposed::kZero, negative, 0, 0};
-  int exponent = 0;
-  const long double fraction = std::frexp(std::fabs(value), &exponent);  // in [0.5, 1)
-  constexpr int digits = std::numeric_limits<long double>::digits;
-  const auto mantissa = static_cast<u64>(std::ldexp(fraction, digits));
-  return {Decomposed::kFinite, negative, mantissa, exponent - digits};
 }
 
 }  // namespace

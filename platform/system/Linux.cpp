@@ -1,10 +1,12 @@
-// The program on Linux: the operating system's facts, and the choice of backend. A reachable
-// display gives a window; without one, a terminal on standard input and output serves.
+// The program on Linux: the operating system's facts, and the choice of backend. A Wayland
+// compositor or else an X display gives a window; without either, a terminal on standard input
+// and output serves.
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <link.h>
+#include <signal.h>
 #include <sys/auxv.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -221,6 +223,11 @@ void AnswerInformationRequest(const std::string& program) {
 
 void OperatingSystem::PrepareProcess() {
   OpenClosedStandardDescriptors();
+  // A write to a pipe whose reader has gone fails with EPIPE instead of ending the program: a
+  // standard error that nobody reads loses its lines and nothing else. Process-wide, from the
+  // start, because the writes are not all the program's own (GLib and the libraries under the
+  // window write there too); the program starts no other program to inherit it.
+  ::signal(SIGPIPE, SIG_IGN);
   std::setlocale(LC_ALL, "");
   AnswerInformationRequest(ProgramFileName());
 }
@@ -238,15 +245,55 @@ std::string OperatingSystem::UserDecimalSeparator() {
 }
 
 std::unique_ptr<Backend> OperatingSystem::ConnectBackend(const ApplicationIdentity& identity) {
+  // ARRAYS_BACKEND names the one backend to use, whatever else the session offers.
+  const char* const chosen = std::getenv("ARRAYS_BACKEND");
+  if (chosen != nullptr && *chosen != '\0') {
+    const std::string_view name = chosen;
+    std::string why;
+    std::unique_ptr<Backend> backend;
+    if (name == "wayland") {
+      backend = LoadBackend(ARRAYS_WAYLAND_BACKEND, "Wayland", ARRAYS_BACKEND_STAMP("wayland"), identity, why);
+    } else if (name == "x11") {
+      const char* const display = std::getenv("DISPLAY");
+      if (display == nullptr || *display == '\0') {
+        why = "no display (DISPLAY is not set)";
+      } else {
+        backend = LoadBackend(ARRAYS_X11_BACKEND, "window", ARRAYS_BACKEND_STAMP("x11"), identity, why);
+      }
+    } else if (name == "terminal") {
+      backend = LoadBackend(ARRAYS_TERMINAL_BACKEND, "terminal", ARRAYS_BACKEND_STAMP("terminal"), identity, why);
+    } else {
+      throw Exception(AnsiString("Cannot start: ARRAYS_BACKEND is \"" + std::string(name) +
+                                 "\", which names no backend (wayland, x11 or terminal)"));
+    }
+    if (backend) return backend;
+    throw Exception(AnsiString("Cannot start: " + why + " (ARRAYS_BACKEND is " + std::string(name) + ")"));
+  }
+  const bool on_terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
+  const char* const display = std::getenv("DISPLAY");
+  const bool has_display = display != nullptr && *display != '\0';
+  // A Wayland session first, where WAYLAND_DISPLAY names one, as other toolkits pick; a
+  // compositor that cannot be used is said in one line before the next backend is tried.
+  std::string no_wayland;
+  const char* const wayland_display = std::getenv("WAYLAND_DISPLAY");
+  if (wayland_display != nullptr && *wayland_display != '\0') {
+    if (auto window =
+            LoadBackend(ARRAYS_WAYLAND_BACKEND, "Wayland", ARRAYS_BACKEND_STAMP("wayland"), identity, no_wayland))
+      return window;
+    if (has_display || on_terminal) {
+      std::fprintf(stderr, "%s: %s; trying %s instead\n", identity.title.c_str(), no_wayland.c_str(),
+                   has_display ? "X11" : "the terminal");
+      std::fflush(stderr);
+    }
+  }
   std::string no_display;
   std::string no_terminal;
-  const char* const display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') {
+  if (!has_display) {
     no_display = "no display (DISPLAY is not set)";
   } else if (auto window = LoadBackend(ARRAYS_X11_BACKEND, "window", ARRAYS_BACKEND_STAMP("x11"), identity,
                                        no_display)) {
     return window;
-  } else if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+  } else if (on_terminal) {
     // A display was named and could not be had: one line says why the program turns to the
     // terminal, written before the terminal's screen takes over, so that it stays in view above
     // that screen and after it.
@@ -257,7 +304,9 @@ std::unique_ptr<Backend> OperatingSystem::ConnectBackend(const ApplicationIdenti
           LoadBackend(ARRAYS_TERMINAL_BACKEND, "terminal", ARRAYS_BACKEND_STAMP("terminal"), identity, no_terminal))
     return terminal;
   // One clause for a reason both give.
-  throw Exception(AnsiString("Cannot start: " + no_display + (no_terminal == no_display ? "" : ", and " + no_terminal)));
+  std::string reasons = no_wayland.empty() ? no_display : no_wayland + ", " + no_display;
+  if (no_terminal != no_display) reasons += ", and " + no_terminal;
+  throw Exception(AnsiString("Cannot start: " + reasons));
 }
 
 }  // namespace platform

@@ -253,19 +253,24 @@ class Switching(unittest.TestCase):
 
     @staticmethod
     def mapped(program):
+        """The files mapped into the program, by name, each also by its name up to ".so" and the
+        first number after it (libatk-1.0.so.0.24609.1 also as libatk-1.0.so.0)."""
         with open(f"/proc/{program.process.pid}/maps") as maps:
-            return {os.path.basename(line.split()[-1]) for line in maps if "/" in line}
+            names = {os.path.basename(line.split()[-1]) for line in maps if "/" in line}
+        return names | {name[:name.index(".so.") + 4] + name[name.index(".so.") + 4:].split(".")[0]
+                        for name in names if ".so." in name}
 
-    def test_off_the_program_loads_only_the_watch_and_comes_onto_the_bus_when_turned_on(self):
+    def test_off_the_program_loads_only_the_watch_and_libdbus_and_comes_onto_the_bus_when_turned_on(self):
         session.set_accessibility("IsEnabled", False)
         self.addCleanup(session.set_accessibility, "IsEnabled", True)
         program = Program(session.server)
         self.addCleanup(program.kill)
         wait_until(lambda: "arrays-accessibility-watch.so" in self.mapped(program), what="the watch loaded")
+        self.assertIn("libdbus-1.so.3", self.mapped(program))  # the watch's one library
         # A click answered: the watch has had its answer long before (it asked at the first paint).
         program.click("Button2")
         program.dismiss(program.wait_message())
-        self.assertFalse({"arrays-accessibility.so", "libatk-1.0.so.0", "libdbus-1.so.3"} & self.mapped(program))
+        self.assertFalse({"arrays-accessibility.so", "libatk-1.0.so.0", "libatk-bridge-2.0.so.0"} & self.mapped(program))
         self.assertIsNone(ScreenReaderClient.find_application(program.process.pid))
         session.set_accessibility("IsEnabled", True)
         application = wait_for(lambda: ScreenReaderClient.find_application(program.process.pid),

@@ -23,6 +23,7 @@ EXPECTED_FILES = sorted([
     f"{BACKENDS}/arrays-accessibility-watch.so",
     f"{BACKENDS}/arrays-accessibility.so",
     f"{BACKENDS}/arrays-terminal.so",
+    f"{BACKENDS}/arrays-wayland.so",
     f"{BACKENDS}/arrays-x11.so",
     f"share/applications/{APP_ID}.desktop",
     *(f"share/icons/hicolor/{size}x{size}/apps/arrays.png" for size in ICON_SIZES),

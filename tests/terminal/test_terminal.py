@@ -17,14 +17,20 @@ from harness.waiting import wait_until
 ONE_D = behaviours.TerminalSession.shown(texts.ONE_D)  # ["tablica:", "0 1 2 3 4"]
 
 # Every signal whose default action ends the process, and whether that action dumps core; but
-# SIGTERM and SIGHUP, which ask the program to close (the table of behaviours checks them).
+# SIGTERM and SIGHUP, which ask the program to close (the table of behaviours checks them), and
+# SIGPIPE, which the program ignores from its start (a write to a reader that has gone fails).
 ENDING_SIGNALS = [(signal.SIGINT, False), (signal.SIGQUIT, True), (signal.SIGILL, True),
                   (signal.SIGTRAP, True), (signal.SIGABRT, True), (signal.SIGBUS, True), (signal.SIGFPE, True),
-                  (signal.SIGUSR1, False), (signal.SIGSEGV, True), (signal.SIGUSR2, False), (signal.SIGPIPE, False),
+                  (signal.SIGUSR1, False), (signal.SIGSEGV, True), (signal.SIGUSR2, False),
                   (signal.SIGALRM, False), (signal.SIGSTKFLT, False),
                   (signal.SIGXCPU, True), (signal.SIGXFSZ, True), (signal.SIGVTALRM, False), (signal.SIGPROF, False),
                   (signal.SIGIO, False), (signal.SIGPWR, False), (signal.SIGSYS, True),
                   (signal.SIGRTMIN, False), (signal.SIGRTMAX, False)]
+# Under emulation (a cross build's tests name their emulator in ARRAYS_EMULATOR) these signals
+# are left out: qemu-user 7.2 does not deliver SIGRTMIN to the program it runs, but ends itself by
+# it, so the program cannot restore the terminal. A native build checks them.
+EMULATOR = os.environ.get("ARRAYS_EMULATOR")
+NOT_DELIVERED_UNDER_EMULATION = {signal.SIGRTMIN}
 
 
 def core_limit(pid):
@@ -119,8 +125,14 @@ class Commands(TerminalTest):
 
 class Screen(TerminalTest):
     def test_every_signal_that_ends_the_program_restores_the_terminal_and_ends_it_as_the_signal_does(self):
+        ending_signals = ENDING_SIGNALS
+        if EMULATOR:
+            ending_signals = [s for s in ENDING_SIGNALS if s[0] not in NOT_DELIVERED_UNDER_EMULATION]
+            for number in NOT_DELIVERED_UNDER_EMULATION:
+                with self.subTest(signal=signal.Signals(number).name):
+                    self.skipTest(f"{EMULATOR} does not deliver {signal.Signals(number).name} to the program")
         terminals = []
-        for number, _ in ENDING_SIGNALS:  # all at once: each runs in a terminal of its own
+        for number, _ in ending_signals:  # all at once: each runs in a terminal of its own
             terminal = Terminal(cores=True)
             self.addCleanup(terminal.close)
             terminals.append(terminal)
@@ -128,12 +140,12 @@ class Screen(TerminalTest):
             terminal.settled(lambda text: "Button2" in text, "the main window")
             terminal.keys("Enter")
         cores = []
-        for terminal, (number, _) in zip(terminals, ENDING_SIGNALS):
+        for terminal, (number, _) in zip(terminals, ending_signals):
             terminal.after_keys(terminal.has_message, "a message")
             self.assertEqual(terminal.pane("#{alternate_on}#{mouse_any_flag}#{cursor_flag}"), "110")
             cores.append(core_limit(terminal.pid()) > 0)
             os.kill(terminal.pid(), number)
-        for terminal, (number, dumps_core), may_dump in zip(terminals, ENDING_SIGNALS, cores):
+        for terminal, (number, dumps_core), may_dump in zip(terminals, ending_signals, cores):
             with self.subTest(signal=signal.Signals(number).name):
                 ending = terminal.ending()
                 self.assertEqual((ending["status"], ending["signal"]), (128 + number, number))

@@ -87,6 +87,7 @@ class Commands(ProgramTest):
             watcher.dismiss(watcher.wait_message())
         out, _ = probe.communicate(timeout=10)
         self.assertEqual(probe.returncode, 0)
+        pointer = int(out.split("pointer ")[1].split()[0])  # 8 or 4: the table's size is the target's
         clicks = out.split("click ")[1:]
         self.assertEqual(len(clicks), 3)
         for log in clicks:
@@ -103,7 +104,7 @@ class Commands(ProgramTest):
             # The command's own blocks come last: the table of 2 row pointers, each row of 3
             # floats, then the rows released in order, then the table.
             table, row0, row1 = ops[-6][2], ops[-5][2], ops[-4][2]
-            self.assertEqual(ops[-6:], [["new", "16", table], ["new", "12", row0], ["new", "12", row1],
+            self.assertEqual(ops[-6:], [["new", str(2 * pointer), table], ["new", "12", row0], ["new", "12", row1],
                                         ["delete", row0], ["delete", row1], ["delete", table]])
 
 

@@ -4,7 +4,7 @@
 
 extern "C" ARRAYS_ACCESSIBILITY_ENTRY const char ArraysBackendStamp[] = ARRAYS_BACKEND_STAMP("accessibility");
 
-extern "C" ARRAYS_ACCESSIBILITY_ENTRY std::unique_ptr<platform::AccessibleDesktop> ArraysStartAccessibility(
+extern "C" ARRAYS_ACCESSIBILITY_ENTRY platform::AccessibleDesktop* ArraysStartAccessibility(
     const std::string& application_name, Fl_Window& main_window, const platform::OpenMessage* open_message,
     const std::string& bus_address, std::string& why) {
   static_assert(std::is_same_v<decltype(ArraysStartAccessibility), platform::StartAccessibilityFunction>);
@@ -12,5 +12,5 @@ extern "C" ARRAYS_ACCESSIBILITY_ENTRY std::unique_ptr<platform::AccessibleDeskto
   if (!desktop->Start(bus_address, why)) return nullptr;
   if (open_message != nullptr) desktop->MessageOpened(*open_message->window, *open_message->text, *open_message->drawn,
                                                   *open_message->ok);
-  return desktop;
+  return desktop.release();  // the caller's from here
 }

@@ -6,10 +6,15 @@
 #include <atk-bridge.h>
 #include <atspi/atspi.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "KeyEventListeners.h"
+#include "LibraryMessages.h"
 
 namespace platform {
 namespace {
@@ -35,6 +40,40 @@ Fl_Widget* TextWidget(Fl_Window& message, const Fl_Widget& ok) {
 }
 
 void Press(Fl_Widget* button) { button->do_callback(); }
+
+// The object interfaces of AT-SPI whose calls the bridge hands to the ATK interface of that name.
+struct ObjectInterface {
+  const char* name;
+  GType (*type)();
+};
+constexpr ObjectInterface kObjectInterfaces[] = {
+    {"org.a11y.atspi.Action", &atk_action_get_type},
+    {"org.a11y.atspi.Component", &atk_component_get_type},
+    {"org.a11y.atspi.Document", &atk_document_get_type},
+    {"org.a11y.atspi.EditableText", &atk_editable_text_get_type},
+    {"org.a11y.atspi.Hyperlink", &atk_hyperlink_get_type},
+    {"org.a11y.atspi.Hypertext", &atk_hypertext_get_type},
+    {"org.a11y.atspi.Image", &atk_image_get_type},
+    {"org.a11y.atspi.Selection", &atk_selection_get_type},
+    {"org.a11y.atspi.Table", &atk_table_get_type},
+    {"org.a11y.atspi.TableCell", &atk_table_cell_get_type},
+    {"org.a11y.atspi.Text", &atk_text_get_type},
+    {"org.a11y.atspi.Value", &atk_value_get_type},
+};
+
+// The interface a call is to: its own, or for the properties' interface the one it names.
+const char* CalledInterface(DBusMessage* message) {
+  const char* const interface = dbus_message_get_interface(message);
+  if (interface == nullptr || std::strcmp(interface, DBUS_INTERFACE_PROPERTIES) != 0) return interface;
+  DBusMessageIter arguments;
+  if (!dbus_message_iter_init(message, &arguments) || dbus_message_iter_get_arg_type(&arguments) != DBUS_TYPE_STRING)
+    return nullptr;
+  const char* named = nullptr;
+  dbus_message_iter_get_basic(&arguments, &named);
+  return named;
+}
+
+constexpr std::string_view kObjectPathPrefix = "/org/a11y/atspi/accessible/";
 
 }  // namespace
 
@@ -64,6 +103,7 @@ AtkDesktop::~AtkDesktop() {
   if (started_) {
     MainWindowClosed();
     pump_->Pump();  // the last events go out
+    dbus_connection_remove_filter(bus_, &AtkDesktop::RefuseMissingInterface, this);
     dbus_connection_remove_filter(bus_, &AtkDesktop::ListenerRegistered, this);
     pump_.reset();
     atk_bridge_adaptor_cleanup();
@@ -79,6 +119,8 @@ bool AtkDesktop::Start(const std::string& bus_address, std::string& why) {
   // The bridge takes the accessibility bus from here. Otherwise it would look it up on the X
   // display through a connection of its own, which the display's answer deadline does not cover.
   ::setenv("AT_SPI_BUS_ADDRESS", bus_address.c_str(), 1);
+  // What GLib and the libraries on it would print goes no further than the program's line.
+  LibraryMessages::Catch();
   auto* const util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));  // kept for the run
   util->get_root = &AtkDesktop::Root;
   util->get_toolkit_name = &ToolkitName;
@@ -87,17 +129,22 @@ bool AtkDesktop::Start(const std::string& bus_address, std::string& why) {
   // The connection the bridge will use, opened first so that this filter sees the registry's
   // signals before the bridge's own filter takes them. It only notes them: the window and the
   // focus are told again after the dispatch, once the bridge has taken in the new listener.
+  // The status watch has just had this bus answer it, within its deadline: the bridge's own
+  // greeting, which has none, is then answered as quickly.
   bus_ = atspi_get_a11y_bus();
+  const auto said = [](const std::string& message) { return message.empty() ? std::string() : " (" + message + ")"; };
   if (bus_ == nullptr) {
-    why = "cannot connect to the accessibility bus " + bus_address;
+    why = "cannot connect to the accessibility bus " + bus_address + said(LibraryMessages::Take());
     return false;
   }
   dbus_connection_add_filter(bus_, &AtkDesktop::ListenerRegistered, this, nullptr);
+  dbus_connection_add_filter(bus_, &AtkDesktop::RefuseMissingInterface, this, nullptr);
   int argc = 0;
   char** argv = nullptr;
   if (atk_bridge_adaptor_init(&argc, &argv) != 0) {
+    dbus_connection_remove_filter(bus_, &AtkDesktop::RefuseMissingInterface, this);
     dbus_connection_remove_filter(bus_, &AtkDesktop::ListenerRegistered, this);
-    why = "the accessibility bridge did not start on the bus " + bus_address;
+    why = "the accessibility bridge did not start on the bus " + bus_address + said(LibraryMessages::Take());
     return false;
   }
   started_ = true;
@@ -143,6 +190,43 @@ DBusHandlerResult AtkDesktop::ListenerRegistered(DBusConnection*, DBusMessage* m
   if (dbus_message_is_signal(message, "org.a11y.atspi.Registry", "EventListenerRegistered"))
     static_cast<AtkDesktop*>(self)->announce_again_ = true;
   return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+}
+
+DBusHandlerResult AtkDesktop::RefuseMissingInterface(DBusConnection* bus, DBusMessage* message, void* self) {
+  if (dbus_message_get_type(message) != DBUS_MESSAGE_TYPE_METHOD_CALL) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  const char* const interface = CalledInterface(message);
+  if (interface == nullptr) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  const auto* const known = std::find_if(std::begin(kObjectInterfaces), std::end(kObjectInterfaces),
+                                         [&](const ObjectInterface& each) { return std::strcmp(each.name, interface) == 0; });
+  if (known == std::end(kObjectInterfaces)) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  const AccessibleObject* const object = static_cast<AtkDesktop*>(self)->ObjectAt(dbus_message_get_path(message));
+  if (object == nullptr || G_TYPE_CHECK_INSTANCE_TYPE(object->Atk(), known->type())) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  if (!dbus_message_get_no_reply(message)) {
+    const std::string text = std::string("the object does not implement ") + interface;
+    if (DBusMessage* const error = dbus_message_new_error(message, DBUS_ERROR_UNKNOWN_INTERFACE, text.c_str())) {
+      dbus_connection_send(bus, error, nullptr);
+      dbus_message_unref(error);
+    }
+  }
+  return DBUS_HANDLER_RESULT_HANDLED;
+}
+
+AccessibleObject* AtkDesktop::ObjectAt(const char* path) const {
+  if (path == nullptr) return nullptr;
+  const std::string_view named = path;
+  if (!named.starts_with(kObjectPathPrefix)) return nullptr;
+  const std::string_view id = named.substr(kObjectPathPrefix.size());
+  if (id == "root") return const_cast<AccessibleObject*>(&application_);
+  // The bridge numbers each object it puts on the bus, and keeps the number on the object.
+  std::vector<AccessibleObject*> ours{main_frame_.get()};
+  for (const auto& button : buttons_) ours.push_back(button.get());
+  for (const Message* message : {message_.get(), closed_message_.get()})
+    if (message != nullptr) ours.insert(ours.end(), {message->frame.get(), message->label.get(), message->ok.get()});
+  for (AccessibleObject* object : ours) {
+    const auto number = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(object->Atk()), "spi-dbus-id"));
+    if (number != 0 && std::to_string(number) == id) return object;
+  }
+  return nullptr;
 }
 
 void AtkDesktop::MessageOpened(Fl_Window& message, const std::string& text, const DrawnText& drawn, Fl_Widget& ok) {

@@ -43,6 +43,11 @@ class AtkDesktop final : public AccessibleDesktop {
   void AskRegistry(int rounds);
   static void RegistryAnswered(DBusPendingCall* call, void* self);
   static DBusHandlerResult ListenerRegistered(DBusConnection*, DBusMessage* message, void* self);
+  // Answers a call to an interface that the object it names lacks with D-Bus's own error, as an
+  // object without that interface does: the bridge would hand it to ATK, which complains.
+  static DBusHandlerResult RefuseMissingInterface(DBusConnection*, DBusMessage* message, void* self);
+  // Ours of the objects the bridge has put on the bus, by their path; nullptr when none is.
+  AccessibleObject* ObjectAt(const char* path) const;
   // Tells what changed since the last turn of the loop: the active window, the focus, and the
   // main window's closing.
   void Follow();

@@ -35,9 +35,10 @@ int DisplayLost(Display* display) {
 BridgeSocket::BridgeSocket() {
   std::snprintf(socket_path, sizeof socket_path, "%s/at-spi2-socket-%d", g_get_user_runtime_dir(),
                 static_cast<int>(::getpid()));
-  // Every signal whose default action ends the process, as the terminal backend lists them.
+  // Every signal whose default action ends the process, as the terminal backend lists them,
+  // but SIGPIPE, which the program ignores from its start.
   constexpr int kSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS, SIGFPE,
-                              SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ,
+                              SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ,
                               SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS};
   static_assert(std::size(kSignals) <= std::size(caught));
   caught_count = 0;

@@ -2,9 +2,11 @@
 
 #include <FL/Fl.H>
 
-#include <algorithm>
 #include <cstdlib>
 #include <utility>
+
+#include "BusAddress.h"
+#include "StatusReply.h"
 
 namespace platform {
 namespace {
@@ -12,72 +14,131 @@ namespace {
 constexpr char kLauncher[] = "org.a11y.Bus";
 constexpr char kLauncherPath[] = "/org/a11y/bus";
 constexpr char kStatus[] = "org.a11y.Status";
-constexpr char kProperties[] = "org.freedesktop.DBus.Properties";
 constexpr char kStatusChanges[] =
     "type='signal',sender='org.a11y.Bus',path='/org/a11y/bus',interface='org.freedesktop.DBus.Properties',"
     "member='PropertiesChanged',arg0='org.a11y.Status'";
 
-}  // namespace
-
-std::unique_ptr<StatusWatch> StatusWatch::Connect(std::function<void(const std::string&)> enabled, std::string& why) {
-  const char* const address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address == nullptr || *address == '\0') {
-    why = "no session bus (DBUS_SESSION_BUS_ADDRESS is not set)";
+// A call to the launcher that starts nothing to answer it.
+DBusMessage* LauncherCall(const char* interface, const char* member, const char* argument) {
+  DBusMessage* const call = dbus_message_new_method_call(kLauncher, kLauncherPath, interface, member);
+  if (call == nullptr) return nullptr;
+  dbus_message_set_auto_start(call, FALSE);
+  if (argument != nullptr && !dbus_message_append_args(call, DBUS_TYPE_STRING, &argument, DBUS_TYPE_INVALID)) {
+    dbus_message_unref(call);
     return nullptr;
   }
-  auto session = SessionBus::Connect(address, why);
-  if (!session) return nullptr;
-  return std::make_unique<StatusWatch>(std::move(session), std::move(enabled));
+  return call;
 }
 
-StatusWatch::StatusWatch(std::unique_ptr<SessionBus> session, std::function<void(const std::string&)> enabled)
-    : session_(std::move(session)), enabled_(std::move(enabled)) {
-  session_->OnSignal([this](const BusMessage& signal) {
-    if (signal.interface() != kProperties || signal.member() != "PropertiesChanged" || signal.signature() != "sa{sv}as")
-      return;
-    BusMessage::Body body = signal.body();
-    if (body.String() == kStatus && SaysOn(body)) TurnedOn();
-  });
-  session_->Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch",
-                 {kStatusChanges}, true);
-  session_->Call(kLauncher, kLauncherPath, kProperties, "GetAll", {kStatus}, false, [this](const BusMessage& answer) {
-    // An error (no launcher runs) leaves the watch waiting for one to say it is on.
-    BusMessage::Body body = answer.body();
-    if (answer.type() == BusMessage::kMethodReturn && answer.signature() == "a{sv}" && SaysOn(body)) TurnedOn();
-  });
+bool IsError(DBusMessage& answer) { return dbus_message_get_type(&answer) == DBUS_MESSAGE_TYPE_ERROR; }
+
+// Why an answer from `who` is an error, in a clause of the program's line.
+std::string Failed(const std::string& who, DBusMessage& answer) {
+  if (dbus_message_is_error(&answer, DBUS_ERROR_NO_REPLY))
+    return who + " did not answer within " + std::to_string(StatusWatch::kDeadlineMs / 1000) + " seconds";
+  if (dbus_message_is_error(&answer, DBUS_ERROR_DISCONNECTED))
+    return who + " closed the connection, or sent what D-Bus does not allow";
+  return who + " refused the call (" + StatusReply::Error(answer) + ")";
 }
 
-StatusWatch::~StatusWatch() { Fl::remove_timeout(&StatusWatch::Tell, this); }
+}  // namespace
 
-bool StatusWatch::SaysOn(BusMessage::Body& properties) {
-  const auto on = properties.TrueBooleans();
-  return on && std::any_of(on->begin(), on->end(), [](const std::string& name) {
-           return name == "IsEnabled" || name == "ScreenReaderEnabled";
-         });
+std::unique_ptr<StatusWatch> StatusWatch::Connect(std::function<void(const std::string&)> enabled,
+                                                  std::function<void(const std::string&)> refused, std::string& why) {
+  const char* const given = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (given == nullptr || *given == '\0') return nullptr;
+  bool refused_address = false;
+  const std::string address = BusAddress::Checked(given, why, refused_address);
+  if (address.empty()) {
+    if (refused_address) {
+      why = "the session bus: " + why;
+    } else {
+      why.clear();  // nothing listens there: as without a session bus
+    }
+    return nullptr;
+  }
+  auto watch = std::make_unique<StatusWatch>(std::move(enabled), std::move(refused));
+  watch->session_ = BusConnection::Open(address, kDeadlineMs, [self = watch.get()](DBusMessage& answer) {
+    self->Greeted(answer);
+  }, why);
+  if (!watch->session_) {
+    why = "the session bus at \"" + BusAddress::Quoted(address) + "\" cannot be opened (" + BusAddress::Quoted(why) + ")";
+    return nullptr;
+  }
+  return watch;
+}
+
+StatusWatch::StatusWatch(std::function<void(const std::string&)> enabled, std::function<void(const std::string&)> refused)
+    : enabled_(std::move(enabled)), refused_(std::move(refused)) {}
+
+StatusWatch::~StatusWatch() { Fl::remove_timeout(&StatusWatch::Finish, this); }
+
+void StatusWatch::Greeted(DBusMessage& answer) {
+  if (done_) return;
+  if (IsError(answer)) return GiveUp(Failed("the session bus", answer));
+  session_->Listen(kStatusChanges, [this](DBusMessage& signal) {
+    if (StatusReply::SaysTurnedOn(signal)) TurnedOn();
+  });
+  DBusMessage* const call = LauncherCall(DBUS_INTERFACE_PROPERTIES, "GetAll", kStatus);
+  if (call == nullptr) return;
+  // An error (no launcher runs, or it does not answer) leaves the watch waiting for one to say
+  // it is on.
+  session_->Call(*call, kDeadlineMs, [this](DBusMessage& properties) {
+    if (StatusReply::SaysOn(properties)) TurnedOn();
+  });
+  dbus_message_unref(call);
 }
 
 void StatusWatch::TurnedOn() {
-  if (asked_address_ || told_) return;
+  if (asked_address_ || done_) return;
   asked_address_ = true;
-  session_->Call(kLauncher, kLauncherPath, "org.a11y.Bus", "GetAddress", {}, false, [this](const BusMessage& answer) {
-    BusMessage::Body body = answer.body();
-    const auto address = answer.type() == BusMessage::kMethodReturn && answer.signature() == "s"
-                             ? body.String()
-                             : std::nullopt;
-    if (!address || told_) {
-      asked_address_ = false;  // asked again at the next change
-      return;
-    }
-    told_ = true;
-    address_ = *address;
-    // Told from the toolkit's loop, not from inside the bus's reading.
-    Fl::add_timeout(0.0, &StatusWatch::Tell, this);
-  });
+  DBusMessage* const call = LauncherCall("org.a11y.Bus", "GetAddress", nullptr);
+  if (call == nullptr) return;
+  session_->Call(*call, kDeadlineMs, [this](DBusMessage& answer) { AddressAnswered(answer); });
+  dbus_message_unref(call);
 }
 
-void StatusWatch::Tell(void* self) {
+void StatusWatch::AddressAnswered(DBusMessage& answer) {
+  if (done_) return;
+  if (IsError(answer)) return GiveUp(Failed("the accessibility bus launcher, asked for the bus's address,", answer));
+  const std::optional<std::string> given = StatusReply::Address(answer);
+  if (!given) return GiveUp("the accessibility bus launcher's answer holds no address");
+  std::string why;
+  bool refused = false;
+  address_ = BusAddress::Checked(*given, why, refused);
+  if (address_.empty()) return GiveUp("the accessibility bus: " + why);
+  // The bus is greeted before the bridge joins it: the bridge's own greeting has no deadline.
+  accessibility_bus_ = BusConnection::Open(address_, kDeadlineMs, [this](DBusMessage& greeting) {
+    AccessibilityBusGreeted(greeting);
+  }, why);
+  if (!accessibility_bus_)
+    GiveUp("the accessibility bus at \"" + BusAddress::Quoted(address_) + "\" cannot be opened (" + BusAddress::Quoted(why) + ")");
+}
+
+void StatusWatch::AccessibilityBusGreeted(DBusMessage& answer) {
+  if (done_) return;
+  if (IsError(answer)) return GiveUp(Failed("the accessibility bus at \"" + BusAddress::Quoted(address_) + "\"", answer));
+  done_ = true;
+  // Told from the toolkit's loop, not from inside the bus's dispatching, which the greeting
+  // connection, no longer needed, does not outlive.
+  Fl::add_timeout(0.0, &StatusWatch::Finish, this);
+}
+
+void StatusWatch::GiveUp(const std::string& why) {
+  done_ = true;
+  refusal_ = why;
+  Fl::add_timeout(0.0, &StatusWatch::Finish, this);
+}
+
+void StatusWatch::Finish(void* self) {
   auto& watch = *static_cast<StatusWatch*>(self);
-  watch.enabled_(watch.address_);
+  watch.accessibility_bus_.reset();
+  if (!watch.refusal_.empty()) {
+    watch.refused_(watch.refusal_);
+    watch.session_.reset();  // nothing more is asked of it for the run
+  } else {
+    watch.enabled_(watch.address_);
+  }
 }
 
 }  // namespace platform

@@ -4,8 +4,8 @@
 
 extern "C" ARRAYS_ACCESSIBILITY_ENTRY const char ArraysBackendStamp[] = ARRAYS_BACKEND_STAMP("accessibility watch");
 
-extern "C" ARRAYS_ACCESSIBILITY_ENTRY std::unique_ptr<platform::AccessibilityWatch> ArraysWatchAccessibility(
-    std::function<void(const std::string&)> enabled, std::string& why) {
+extern "C" ARRAYS_ACCESSIBILITY_ENTRY platform::AccessibilityWatch* ArraysWatchAccessibility(
+    std::function<void(const std::string&)> enabled, std::function<void(const std::string&)> refused, std::string& why) {
   static_assert(std::is_same_v<decltype(ArraysWatchAccessibility), platform::WatchAccessibilityFunction>);
-  return platform::StatusWatch::Connect(std::move(enabled), why);
+  return platform::StatusWatch::Connect(std::move(enabled), std::move(refused), why).release();  // the caller's from here
 }

@@ -727,12 +727,15 @@ void TerminalBackend::RunMessage(MessageKind kind, const std::string& text) {
   messages_.push_back(&message);
   flushinp();  // keys typed before the message showed are not meant for it
   Draw();
-  // A dismissing key waits for kRepeatGap without input after it before it counts.
-  std::optional<Clock::time_point> dismissing;
+  // A dismissing key waits for kRepeatGap without input after it before it counts: while one
+  // waits, `dismissing` is set and `dismissed_at` is when it came. (A flag and a plain time point:
+  // GCC 12 for 32-bit ARM wrongly warns that an optional time point may be read uninitialized.)
+  bool dismissing = false;
+  Clock::time_point dismissed_at{};
   try {
     while (!message.dismissed) {
       const Clock::time_point before = last_input_;
-      const auto wait = dismissing ? std::chrono::ceil<std::chrono::milliseconds>(*dismissing + kRepeatGap - Clock::now())
+      const auto wait = dismissing ? std::chrono::ceil<std::chrono::milliseconds>(dismissed_at + kRepeatGap - Clock::now())
                                    : std::chrono::milliseconds(0);
       const int key = NextKey(dismissing ? std::optional(std::max(wait, std::chrono::milliseconds(0))) : std::nullopt);
       if (key == kCloseRequest) {
@@ -740,12 +743,15 @@ void TerminalBackend::RunMessage(MessageKind kind, const std::string& text) {
         continue;
       }
       if (key == ERR) {
-        if (dismissing && Clock::now() - *dismissing >= kRepeatGap) message.dismissed = true;
+        if (dismissing && Clock::now() - dismissed_at >= kRepeatGap) message.dismissed = true;
         continue;
       }
-      if (key != KEY_RESIZE) dismissing.reset();  // input right after it: the key was held
+      if (key != KEY_RESIZE) dismissing = false;  // input right after it: the key was held
       if (IsDismissKey(key)) {
-        if (last_input_ - before >= kRepeatGap) dismissing = last_input_;
+        if (last_input_ - before >= kRepeatGap) {
+          dismissing = true;
+          dismissed_at = last_input_;
+        }
         continue;
       }
       if (HandleMessageKey(message, key)) Draw();

@@ -47,8 +47,14 @@ void* FindEntry(const char* library, const char* stamp, const char* symbol, std:
 
 // Accessibility failing to start leaves the program as it was without it; the person who turned
 // it on is told why in one line.
+// The reason is cut to a line's length: it may quote what a peer on the bus sent.
 void Report(const std::string& application_name, const std::string& why) {
-  std::fprintf(stderr, "%s: no screen reader support: %s\n", application_name.c_str(), why.c_str());
+  constexpr std::size_t kLongest = 400;
+  std::string line = why.substr(0, kLongest);
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  if (why.size() > kLongest) line += "...";
+  std::fprintf(stderr, "%s: no screen reader support: %s\n", application_name.c_str(), line.c_str());
   std::fflush(stderr);
 }
 
@@ -75,8 +81,11 @@ void Accessibility::Start() {
   auto* const watch = reinterpret_cast<WatchAccessibilityFunction*>(
       FindEntry(kWatchAccessibilityLibrary, ARRAYS_BACKEND_STAMP("accessibility watch"), kWatchAccessibilitySymbol, why));
   if (watch == nullptr) return Report(application_name_, why);
-  watch_ = watch([this](const std::string& address) { Enable(address); }, why);
-  // No watch means the session bus could not be reached: accessibility is off, as without one.
+  watch_.reset(watch([this](const std::string& address) { Enable(address); },
+                       [this](const std::string& refused) { Report(application_name_, refused); }, why));
+  // No watch means the session bus could not be reached: accessibility is off, as without one,
+  // and said so only where its address was refused.
+  if (!watch_ && !why.empty()) Report(application_name_, why);
 }
 
 void Accessibility::Enable(const std::string& bus_address) {
@@ -84,8 +93,8 @@ void Accessibility::Enable(const std::string& bus_address) {
   std::string why;
   auto* const start = reinterpret_cast<StartAccessibilityFunction*>(
       FindEntry(kStartAccessibilityLibrary, ARRAYS_BACKEND_STAMP("accessibility"), kStartAccessibilitySymbol, why));
-  if (start != nullptr) desktop_ = start(application_name_, main_window_, open_message_ ? &*open_message_ : nullptr,
-                                         bus_address, why);
+  if (start != nullptr)
+    desktop_.reset(start(application_name_, main_window_, open_message_ ? &*open_message_ : nullptr, bus_address, why));
   if (!desktop_) Report(application_name_, why);
 }
 

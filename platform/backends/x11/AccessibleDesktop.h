@@ -59,26 +59,28 @@ struct OpenMessage {
   Fl_Widget* ok;
 };
 
-// The two modules and their entry points, found by name.
+// The two modules and their entry points, found by name. Each entry point returns a pointer that
+// the caller owns (a C function returns no C++ class type).
 //
-// arrays-accessibility-watch.so (no library beyond the toolkit): asks the session bus whether
-// assistive technology is on, and keeps listening; calls `enabled` with the accessibility bus's address
-// once it is on. Returns nullptr with `why` filled in when there is nothing to ask.
+// arrays-accessibility-watch.so (libdbus beside the toolkit): asks the session bus whether
+// assistive technology is on, and keeps listening; calls `enabled` with the accessibility bus's
+// address once it is on and that bus has answered, or `refused` with the reason it stays off for
+// the run. Returns nullptr when there is nothing to ask, with `why` filled in when the session
+// bus's address is refused.
 class AccessibilityWatch {
  public:
   virtual ~AccessibilityWatch() = default;
 };
-using WatchAccessibilityFunction = std::unique_ptr<AccessibilityWatch>(std::function<void(const std::string&)> enabled,
-                                                                       std::string& why);
+using WatchAccessibilityFunction = AccessibilityWatch*(std::function<void(const std::string&)> enabled,
+                                                     std::function<void(const std::string&)> refused, std::string& why);
 inline constexpr char kWatchAccessibilitySymbol[] = "ArraysWatchAccessibility";
 inline constexpr char kWatchAccessibilityLibrary[] = "arrays-accessibility-watch.so";
 
 // arrays-accessibility.so (ATK, its D-Bus bridge, GLib): puts the program on the
 // accessibility bus at `bus_address`.
-using StartAccessibilityFunction = std::unique_ptr<AccessibleDesktop>(const std::string& application_name,
-                                                                     Fl_Window& main_window,
-                                                                     const OpenMessage* open_message,
-                                                                     const std::string& bus_address, std::string& why);
+using StartAccessibilityFunction = AccessibleDesktop*(const std::string& application_name, Fl_Window& main_window,
+                                                     const OpenMessage* open_message, const std::string& bus_address,
+                                                     std::string& why);
 inline constexpr char kStartAccessibilitySymbol[] = "ArraysStartAccessibility";
 inline constexpr char kStartAccessibilityLibrary[] = "arrays-accessibility.so";
 

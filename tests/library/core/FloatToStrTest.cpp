@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <clocale>
 #include <cmath>
@@ -29,49 +30,85 @@ class FloatToStrTest : public ::testing::Test {
   void TearDown() override { SetDecimalSeparator("."); }
 };
 
-// FloatToStr reads the x87 80-bit extended format off a value's bytes, and the exact digits it
-// shows depend on that format: a 64-bit mantissa with an explicit integer bit, 15 exponent bits
-// with a bias of 16383 (normal exponents from -16382 to 16383), then the sign. The arithmetic is
-// checked at run time as well: a 53-bit precision setting of the x87 unit would round 1 + 2^-63.
-TEST(LongDoubleTest, IsTheX87ExtendedFormat) {
+// FloatToStr reads a value's bits in the target's long double format, and the exact digits it
+// shows depend on that format. It knows three:
+// - x87 extended (x86): a 64-bit mantissa with an explicit integer bit, then a 15-bit exponent
+//   with a bias of 16383 and the sign;
+// - IEEE binary128 (arm64, s390x): the sign, a 15-bit exponent with a bias of 16383 and 112
+//   fraction bits, one 128-bit word in the machine's byte order;
+// - IEEE double (armhf): the sign, an 11-bit exponent with a bias of 1023 and 52 fraction bits.
+// Each value's bits are read here as one unsigned number, `high` the bits above the lowest 64.
+// The arithmetic is checked at run time as well: a 53-bit precision setting of the x87 unit, for
+// one, would round 1 plus the last mantissa bit to 1.
+struct Bits {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+Bits BitsOf(long double value) {
+  unsigned char bytes[sizeof(long double)];
+  std::memcpy(bytes, &value, sizeof bytes);
+  Bits bits{0, 0};
+  if constexpr (LDBL_MANT_DIG == 64) {
+    std::uint16_t sign_exponent;
+    std::memcpy(&bits.low, bytes, 8);
+    std::memcpy(&sign_exponent, bytes + 8, 2);
+    bits.high = sign_exponent;
+  } else if constexpr (LDBL_MANT_DIG == 113) {
+    const bool little = std::endian::native == std::endian::little;
+    std::memcpy(&bits.low, bytes + (little ? 0 : 8), 8);
+    std::memcpy(&bits.high, bytes + (little ? 8 : 0), 8);
+  } else {
+    std::memcpy(&bits.low, bytes, 8);
+  }
+  return bits;
+}
+
+TEST(LongDoubleTest, IsAFormatFloatToStrReads) {
   using limits = std::numeric_limits<long double>;
   EXPECT_EQ(limits::radix, 2);
-  EXPECT_EQ(limits::digits, 64);
-  EXPECT_EQ(limits::min_exponent, -16381);
-  EXPECT_EQ(limits::max_exponent, 16384);
-  EXPECT_GE(sizeof(long double), 10U);
-
+  const long double last_bit = std::ldexp(1.0L, 1 - limits::digits);
   const struct {
     long double value;
-    std::uint64_t mantissa;
-    std::uint16_t sign_exponent;
+    Bits bits;
   } cases[] = {
-      {1.0L, 0x8000000000000000ULL, 0x3fff},
-      {-1.5L, 0xc000000000000000ULL, 0xbfff},
-      {1.0L + 0x1p-63L, 0x8000000000000001ULL, 0x3fff},  // the last mantissa bit
-      {LDBL_MAX, 0xffffffffffffffffULL, 0x7ffe},
-      {LDBL_MIN, 0x8000000000000000ULL, 0x0001},
-      {LDBL_TRUE_MIN, 0x0000000000000001ULL, 0x0000},
+#if LDBL_MANT_DIG == 64
+      {1.0L, {0x3fff, 0x8000000000000000ULL}},
+      {-1.5L, {0xbfff, 0xc000000000000000ULL}},
+      {1.0L + last_bit, {0x3fff, 0x8000000000000001ULL}},
+      {LDBL_MAX, {0x7ffe, 0xffffffffffffffffULL}},
+      {LDBL_MIN, {0x0001, 0x8000000000000000ULL}},
+      {LDBL_TRUE_MIN, {0x0000, 0x0000000000000001ULL}},
+#elif LDBL_MANT_DIG == 113
+      {1.0L, {0x3fff000000000000ULL, 0}},
+      {-1.5L, {0xbfff800000000000ULL, 0}},
+      {1.0L + last_bit, {0x3fff000000000000ULL, 1}},
+      {LDBL_MAX, {0x7ffeffffffffffffULL, 0xffffffffffffffffULL}},
+      {LDBL_MIN, {0x0001000000000000ULL, 0}},
+      {LDBL_TRUE_MIN, {0, 1}},
+#elif LDBL_MANT_DIG == 53
+      {1.0L, {0, 0x3ff0000000000000ULL}},
+      {-1.5L, {0, 0xbff8000000000000ULL}},
+      {1.0L + last_bit, {0, 0x3ff0000000000001ULL}},
+      {LDBL_MAX, {0, 0x7fefffffffffffffULL}},
+      {LDBL_MIN, {0, 0x0010000000000000ULL}},
+      {LDBL_TRUE_MIN, {0, 1}},
+#endif
   };
+  ASSERT_EQ(std::size(cases), 6U) << "no cases for a long double of " << limits::digits << " mantissa bits";
   for (const auto& c : cases) {
-    unsigned char bytes[sizeof(long double)];
-    std::memcpy(bytes, &c.value, sizeof bytes);
-    std::uint64_t mantissa;
-    std::uint16_t sign_exponent;
-    std::memcpy(&mantissa, bytes, sizeof mantissa);
-    std::memcpy(&sign_exponent, bytes + 8, sizeof sign_exponent);
-    EXPECT_EQ(mantissa, c.mantissa) << "value " << c.value;
-    EXPECT_EQ(sign_exponent, c.sign_exponent) << "value " << c.value;
+    EXPECT_EQ(BitsOf(c.value).high, c.bits.high) << "value " << c.value;
+    EXPECT_EQ(BitsOf(c.value).low, c.bits.low) << "value " << c.value;
   }
 
   volatile long double one = 1.0L;
-  volatile long double last_bit = 0x1p-63L;
-  EXPECT_NE(one + last_bit, one) << "long double arithmetic is rounded to fewer than 64 bits";
-  volatile long double largest_power = 0x1p16383L;
-  EXPECT_TRUE(std::isinf(largest_power * 2)) << "the exponent range goes past 2^16383";
+  volatile long double smallest_step = last_bit;
+  EXPECT_NE(one + smallest_step, one) << "long double arithmetic is rounded to fewer than " << limits::digits << " bits";
+  volatile long double largest_power = std::ldexp(1.0L, limits::max_exponent - 1);
+  EXPECT_TRUE(std::isinf(largest_power * 2)) << "the exponent range goes past 2^" << limits::max_exponent - 1;
   volatile long double smallest_normal = LDBL_MIN;
-  EXPECT_EQ(smallest_normal * 0x1p-63L, LDBL_TRUE_MIN) << "no subnormal values down to 2^-16445";
-  EXPECT_EQ(smallest_normal * 0x1p-64L, 0.0L) << "subnormal values below 2^-16445";
+  EXPECT_EQ(smallest_normal * last_bit, LDBL_TRUE_MIN) << "no subnormal values down to the last mantissa bit";
+  EXPECT_EQ(smallest_normal * last_bit / 2, 0.0L) << "subnormal values below the last mantissa bit";
 }
 
 TEST_F(FloatToStrTest, FollowsTheGeneralFormatWithFifteenDigits) {
@@ -103,9 +140,25 @@ TEST_F(FloatToStrTest, FollowsTheGeneralFormatWithFifteenDigits) {
       {100000000000000.5L, "100000000000001"},
       {0x1p-149L, "1.40129846432482E-45"},  // the smallest single subnormal
       {FLT_MAX, "3.40282346638529E38"},
+      {DBL_MAX, "1.79769313486232E308"},
+      {DBL_TRUE_MIN, "4.94065645841247E-324"},
+      // The limits of each format.
+#if LDBL_MANT_DIG == 64
       {LDBL_TRUE_MIN, "3.64519953188247E-4951"},
+      {LDBL_MIN, "3.36210314311209E-4932"},
       {LDBL_MAX, "1.18973149535723E4932"},
       {-LDBL_MAX, "-1.18973149535723E4932"},
+#elif LDBL_MANT_DIG == 113
+      {LDBL_TRUE_MIN, "6.47517511943803E-4966"},
+      {LDBL_MIN, "3.36210314311209E-4932"},
+      {LDBL_MAX, "1.18973149535723E4932"},
+      {-LDBL_MAX, "-1.18973149535723E4932"},
+#elif LDBL_MANT_DIG == 53
+      {LDBL_TRUE_MIN, "4.94065645841247E-324"},
+      {LDBL_MIN, "2.2250738585072E-308"},
+      {LDBL_MAX, "1.79769313486232E308"},
+      {-LDBL_MAX, "-1.79769313486232E308"},
+#endif
       {inf, "INF"},
       {-inf, "-INF"},
       {std::numeric_limits<long double>::quiet_NaN(), "NAN"},
@@ -149,17 +202,27 @@ TEST_F(FloatToStrTest, AgreesWithTheReferenceOnSampledSingles) {
   EXPECT_EQ(mismatches, 0);
 }
 
-// Extended values from the whole exponent range take up to 256 limbs through the wide product
-// and division by 10^19, singles three at most; some corrections of the division happen only
-// there. The C library's exact conversion gives their leading digits.
-TEST_F(FloatToStrTest, AgreesWithTheCLibraryOnExtendedValuesOfTheWholeRange) {
+// long double values from the whole exponent range take up to 258 limbs through the wide
+// product and division by 10^19, singles three at most; some corrections of the division happen
+// only there, and the second word of a binary128 mantissa only here. The C library's exact
+// conversion gives their leading digits.
+TEST_F(FloatToStrTest, AgreesWithTheCLibraryOnLongDoubleValuesOfTheWholeRange) {
+  using limits = std::numeric_limits<long double>;
   std::mt19937_64 random(20261225);
-  std::uniform_int_distribution<int> exponent(-16445, 16383);  // subnormal to the largest
+  // From the smallest subnormal's last bit to the largest value's.
+  std::uniform_int_distribution<int> exponent(limits::min_exponent - limits::digits, limits::max_exponent - limits::digits);
   int checked = 0;
   int mismatches = 0;
   for (int i = 0; i < 3000; ++i) {
-    const std::uint64_t mantissa = random() | (std::uint64_t{1} << 63);
-    const long double magnitude = std::ldexp(static_cast<long double>(mantissa), exponent(random) - 63);
+    // A mantissa of every bit the format has, the top one set, built 32 bits at a time (exactly).
+    long double mantissa = 1;
+    int bits = 1;
+    for (; bits + 32 <= limits::digits; bits += 32) mantissa = mantissa * 0x1p32L + static_cast<long double>(random() >> 32);
+    if (bits < limits::digits)
+      mantissa = mantissa * std::ldexp(1.0L, limits::digits - bits) +
+                 static_cast<long double>(random() >> (64 - (limits::digits - bits)));
+    const long double magnitude = std::ldexp(mantissa, exponent(random));
+    if (magnitude == 0) continue;
     const bool negative = (random() & 1) != 0;
     char printed[64];
     std::snprintf(printed, sizeof printed, "%.39Le", magnitude);  // d.ddd...e+n: forty digits

@@ -1,6 +1,7 @@
 // The facts the program takes from Linux: its file name and the locale's decimal separator.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <clocale>
 #include <cstdlib>
 #include <string>
@@ -17,10 +18,13 @@ TEST(LinuxSystem, TheProgramFileNameIsTheRunningFilesNameWithoutItsFolder) {
 
 TEST(LinuxSystem, TheDecimalSeparatorComesFromTheUsersNumericLocale) {
   // A locale with a decimal comma, compiled into a folder of the test's own so that nothing
-  // needs to be installed system-wide.
+  // needs to be installed system-wide. Its files are in the byte order of the machine that reads
+  // them: under emulation, localedef is the build machine's own, whose order may differ.
   char folder[] = "/tmp/arrays-locale-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string command = std::string("localedef -i de_DE -f UTF-8 ") + folder + "/de_DE.UTF-8 2>/dev/null";
+  const std::string byte_order = std::endian::native == std::endian::big ? "--big-endian" : "--little-endian";
+  const std::string command =
+      std::string("localedef ") + byte_order + " -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << "localedef failed";
   setenv("LOCPATH", folder, 1);
   setenv("LC_ALL", "de_DE.UTF-8", 1);

@@ -62,7 +62,7 @@ class Terminal:
         command = [os.path.abspath(binary), *args]  # the program runs in a folder of its own
         if stderr_to_file:
             command = ["/bin/sh", "-c", f'exec "$0" "$@" 2>"{self.stderr}"', *command]
-        variables = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        variables = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "ARRAYS_BACKEND")}
         extra = env or {}
         _open.add(self)
         try:

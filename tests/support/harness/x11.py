@@ -23,6 +23,9 @@ class XDisplay:
         self.display = display
         self.dpi = dpi
         self.env = dict(env if env is not None else os.environ, DISPLAY=display)
+        # A Wayland session the tests run in would be taken first (tests/wayland has its own).
+        for name in ("WAYLAND_DISPLAY", "ARRAYS_BACKEND"):
+            self.env.pop(name, None)
 
     def run(self, *command, check=True):
         result = subprocess.run(list(command), env=self.env, capture_output=True, text=True, timeout=30)

@@ -1,6 +1,7 @@
 // The program's Button2 command run three times with every array allocation and release
 // logged, then the log printed: "new SIZE ID" and "delete ID", one a line, where ID numbers the
-// blocks in the order they were taken. The tests dismiss the messages from outside.
+// blocks in the order they were taken, after a first line "pointer SIZE" (a row pointer's size on
+// this target). The tests dismiss the messages from outside.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -63,6 +64,7 @@ void operator delete[](void* block, std::size_t) noexcept { operator delete[](bl
 void operator delete[](void* block, const std::nothrow_t&) noexcept { operator delete[](block); }
 
 int main() {
+  std::printf("pointer %zu\n", sizeof(float*));
   try {
     Application->Initialize();
     Application->CreateForm<TForm1>(&Form1);

@@ -25,8 +25,12 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::s
   error_file_ = error_file;
 
   std::vector<std::string> environment;
+  // The X display given, and no Wayland session the driver itself runs in, which the program
+  // would take first.
   for (char** e = environ; *e != nullptr; ++e)
-    if (std::strncmp(*e, "DISPLAY=", 8) != 0) environment.emplace_back(*e);
+    if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0 &&
+        std::strncmp(*e, "ARRAYS_BACKEND=", 15) != 0)
+      environment.emplace_back(*e);
   environment.push_back("DISPLAY=" + display);
   environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
 

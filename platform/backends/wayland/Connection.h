@@ -1,0 +1,137 @@
+#pragma once
+
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct libdecor;
+
+namespace platform::wayland {
+
+class Toplevel;
+
+// What the program's windows hear of the keyboard: a key's symbol as the compositor's keymap
+// gives it, pressed (or repeated) or released, with Ctrl, Alt and the logo key's state.
+struct KeyEvent {
+  xkb_keysym_t symbol;
+  bool pressed;
+  bool repeated;
+  bool control, alt, logo, shift;
+};
+
+// The connection to the compositor and what it offers: the globals the program binds, the seat's
+// keyboard (with the compositor's keymap, repeat rate and delay) and pointer, the outputs and
+// their scales, and the loop that dispatches its events. Windows (Toplevel) register their
+// surfaces here to be told of the input aimed at them.
+class Connection {
+ public:
+  // Connects to the compositor WAYLAND_DISPLAY names; nullptr with `why` filled in when there is
+  // none to be had, or it offers no xdg_wm_base (the desktop shell every window needs).
+  static std::unique_ptr<Connection> Open(const std::string& title, std::string& why);
+  ~Connection();
+
+  wl_display* display() const { return display_; }
+  wl_compositor* compositor() const { return compositor_; }
+  wl_shm* shm() const { return shm_; }
+  libdecor* decorations() const { return decorations_; }
+
+  // Dispatches events until `done` says so. A compositor that goes away ends the program, in
+  // one line, with status 1.
+  void RunUntil(const std::function<bool()>& done);
+
+  void Register(wl_surface* surface, Toplevel* window);
+  void Unregister(wl_surface* surface);
+  // Where every key goes, whichever of the program's surfaces has the keyboard: the innermost
+  // message while one is open, else the main window (set by the backend).
+  void SetKeyTarget(std::function<void(const KeyEvent&)> target) { key_target_ = std::move(target); }
+  // Told the keys that are down whenever one of the program's surfaces gets the keyboard.
+  void SetEnterTarget(std::function<void(const std::vector<xkb_keysym_t>&)> target) {
+    enter_target_ = std::move(target);
+  }
+  // Runs `task` from the loop, after the events being dispatched: a button's command, which may
+  // run a message of its own, runs outside any listener.
+  void Later(std::function<void()> task) { tasks_.push_back(std::move(task)); }
+  // Makes `text` the selection that Ctrl+V pastes elsewhere (the clipboard), as of the key event
+  // last received; it stays there until another client takes the selection. False when the
+  // compositor offers no clipboard.
+  bool Copy(const std::string& text);
+  // The logical size of the largest output, or 0 by 0 when none told its size.
+  void OutputSize(int& width, int& height) const;
+  // The keys down now, as symbols: those pressed since the program had the keyboard, and those
+  // that were down as it got it.
+  std::vector<xkb_keysym_t> KeysDown() const;
+  // The largest scale of `outputs` (those a surface is on); where it is on none known yet, the
+  // largest scale of all.
+  int ScaleOf(const std::vector<wl_output*>& outputs) const;
+
+  // Registry, seat, keyboard, pointer and output events (the listeners' targets).
+  void Global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
+  void GlobalRemoved(std::uint32_t name);
+  void SeatCapabilities(std::uint32_t capabilities);
+  void Keymap(std::uint32_t format, int fd, std::uint32_t size);
+  void KeyboardEnter(wl_array* keys);
+  void Key(std::uint32_t serial, std::uint32_t key, std::uint32_t state);
+  void Modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group);
+  void RepeatInfo(std::int32_t rate, std::int32_t delay);
+  void PointerEnter(wl_surface* surface, double x, double y);
+  void PointerLeave(wl_surface* surface);
+  void PointerMotion(double x, double y);
+  void PointerButton(std::uint32_t button, std::uint32_t state);
+  void OutputScale(wl_output* output, std::int32_t scale);
+  void OutputMode(wl_output* output, std::uint32_t flags, std::int32_t width, std::int32_t height);
+  void OutputDone(wl_output* output);
+  void SendSelection(wl_data_source* source, int fd);
+  void SelectionCancelled(wl_data_source* source);
+
+ private:
+  Connection() = default;
+  [[noreturn]] void Lost() const;
+  KeyEvent MakeEvent(xkb_keysym_t symbol, bool pressed, bool repeated) const;
+  void RepeatKey();
+  void ArmRepeat(bool on);
+
+  std::string lost_message_;
+  wl_display* display_ = nullptr;
+  wl_registry* registry_ = nullptr;
+  wl_compositor* compositor_ = nullptr;
+  wl_shm* shm_ = nullptr;
+  wl_seat* seat_ = nullptr;
+  wl_keyboard* keyboard_ = nullptr;
+  wl_pointer* pointer_ = nullptr;
+  wl_data_device_manager* data_manager_ = nullptr;
+  wl_data_device* data_device_ = nullptr;
+  wl_data_source* selection_ = nullptr;  // what the program offers as the selection, if anything
+  std::string selection_text_;
+  std::uint32_t input_serial_ = 0;  // the last key event's, which a selection is set with
+  bool has_shell_ = false;
+  libdecor* decorations_ = nullptr;
+  struct Output {
+    wl_output* output;
+    int scale;
+    int width, height;  // the current mode's, in the output's pixels
+  };
+  std::map<std::uint32_t, Output> outputs_;  // by the global's name
+  std::map<wl_surface*, Toplevel*> windows_;
+  std::function<void(const KeyEvent&)> key_target_;
+  std::function<void(const std::vector<xkb_keysym_t>&)> enter_target_;
+  std::vector<std::function<void()>> tasks_;
+
+  xkb_context* xkb_ = nullptr;
+  xkb_keymap* keymap_ = nullptr;
+  xkb_state* state_ = nullptr;
+  std::vector<std::uint32_t> keys_down_;  // evdev codes
+  int repeat_timer_ = -1;
+  int repeat_rate_ = 25, repeat_delay_ = 600;  // until the compositor tells its own
+  std::uint32_t repeating_key_ = 0;
+  bool repeating_ = false;
+
+  Toplevel* pointer_window_ = nullptr;
+};
+
+}  // namespace platform::wayland

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Drawing.h"
+#include "Toplevel.h"
+
+namespace platform::wayland {
+
+// A modal message: the text word-wrapped by the shared rule, one OK button, a stop mark for an
+// error; a toplevel whose parent is the main window. It takes every key while it is open.
+// Enter, Space and Escape dismiss it, as does OK or the close request; Ctrl+C and Ctrl+Insert
+// copy its text; a key that was already
+// down when it opened dismisses it only after it was released and pressed again, so that a held
+// key cannot run through a series of messages.
+class MessageWindow final : public Toplevel {
+ public:
+  // `font` the text's (it outlives the message); `screen_w` by `screen_h` the room the output gives (0 when
+  // unknown).
+  MessageWindow(Connection& connection, const Identity& identity, const std::string& text, bool error,
+                const Toplevel* parent, const TextFont& font, int screen_w, int screen_h);
+
+  bool dismissed() const { return dismissed_; }
+  void Dismiss() { dismissed_ = true; }
+  // Keys down as the message opens, or as it gets the keyboard: they count only once released.
+  void HoldKeys(const std::vector<xkb_keysym_t>& keys);
+
+  void Key(const KeyEvent& key) override;
+  void PointerMoved(double x, double y) override;
+  void PointerButton(bool pressed) override;
+  void PointerLeft() override;
+  void CloseRequested() override { dismissed_ = true; }
+
+ protected:
+  void Paint(cairo_t* cairo) override;
+
+ private:
+  struct Layout;
+  MessageWindow(Connection& connection, const Identity& identity, const std::string& text, bool error,
+                const Toplevel* parent, const TextFont& font, Layout layout);
+  bool OnOk(double x, double y) const;
+
+  std::string text_;
+  const TextFont& font_;
+  std::vector<std::string_view> lines_;
+  bool error_;
+  int margin_, mark_, ok_w_, ok_h_;
+  int text_x_ = 0, text_y_ = 0, ok_x_ = 0, ok_y_ = 0;
+  bool dismissed_ = false;
+  bool ok_pressed_ = false, on_ok_ = false;
+  std::vector<xkb_keysym_t> held_keys_;
+};
+
+}  // namespace platform::wayland
