@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/RgbaImage.h"
+#include "platform/Xpm.h"
 
 // What the icon tools share. An icon image is named on their command line by an XPM file and a
 // whole factor it is scaled up by ("MAINICON.xpm 4" is the 32-pixel picture at 128): pixel art

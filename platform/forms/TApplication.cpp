@@ -9,7 +9,7 @@
 #include "platform/Exception.h"
 #include "platform/FloatToStr.h"
 #include "platform/Resources.h"
-#include "platform/RgbaImage.h"
+#include "platform/Xpm.h"
 #include "platform/TClassInfo.h"
 #include "platform/TForm.h"
 #include "FormLayout.h"

@@ -8,7 +8,6 @@
 #include <link.h>
 #include <signal.h>
 #include <sys/auxv.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,13 +27,13 @@
 #include "platform/Exception.h"
 #include "OperatingSystem.h"
 #include "ProgramInformation.h"
-#include "platform/seam/BackendLibrary.h"
-#include "platform/seam/ModuleFile.h"
+#include "platform/system/BackendLibrary.h"
+#include "platform/system/StampedModule.h"
 
 namespace platform {
 namespace {
 
-// Each backend is a library of its own, loaded only when it is picked: a run in a terminal does
+// Each backend is a module (a plugin), loaded only when it is picked: a run in a terminal does
 // not load the toolkit and the two dozen libraries under it (that alone took longer than the
 // whole terminal start), nor a run in a window ncurses. The program's own libraries are in the
 // folders its run path names, relative to the program ($ORIGIN), in the build as in an install;
@@ -109,67 +108,27 @@ std::vector<std::string> ProgramLibraryFolders() {
   return folders;
 }
 
-// Opens a library with HOME naming a file, not a folder, for as long as the library and those
-// under it load: a library that reads its user's settings as it loads finds none. The toolkit
-// does (its printer preferences, ~/.fltk/fltk.org/printers.prefs, read by a static object's
-// constructor, which a crafted file crashes and a FIFO hangs); this program reads no preference
-// file. Nothing else runs meanwhile, on this thread or another, to miss the real HOME.
-void* OpenLibraryWithoutHome(const std::string& path) {
-  std::optional<std::string> home;
-  if (const char* value = std::getenv("HOME")) home = value;
-  setenv("HOME", "/dev/null", 1);
-  void* const handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-  if (home) {
-    setenv("HOME", home->c_str(), 1);
-  } else {
-    unsetenv("HOME");
-  }
-  return handle;
-}
-
 // A loaded library stays loaded for the rest of the run: the backend's code lives in it.
 // `kind` is how the program's line names the backend ("window"); `stamp` what its library must carry.
-// "; the address space is limited to N MiB" where a limit is set (RLIMIT_AS), for the line that
-// says a library could not be loaded: under a low limit its segments are what cannot be mapped.
-std::string AddressSpaceLimit() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return "";
-  constexpr rlim_t kMiB = 1 << 20;
-  return "; the address space is limited to " + std::to_string((limit.rlim_cur + kMiB / 2) / kMiB) + " MiB";
-}
 
 std::unique_ptr<Backend> LoadBackend(const char* library, const char* kind, const char* stamp,
                                      const ApplicationIdentity& identity, std::string& why) {
-  const std::string backend = std::string("the ") + kind + " backend ";
-  void* handle = nullptr;
   std::string path;
   for (const std::string& folder : ProgramLibraryFolders()) {
-    path = (std::filesystem::path(folder) / library).lexically_normal().string();
+    std::string candidate = (std::filesystem::path(folder) / library).lexically_normal().string();
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) continue;
-    std::string refused;
-    if (!MayLoadModule(path, refused)) {
-      why = backend + path + " is refused: " + refused;
-      return nullptr;
-    }
-    handle = OpenLibraryWithoutHome(path);
-    if (handle == nullptr) {
-      why = std::string("cannot load ") + path + " (" + dlerror() + AddressSpaceLimit() + ")";
-      return nullptr;
-    }
+    if (::lstat(candidate.c_str(), &status) != 0) continue;
+    path = std::move(candidate);
     break;
   }
-  if (handle == nullptr) {
+  if (path.empty()) {
     why = std::string("cannot find ") + library + " along the program's library path";
     return nullptr;
   }
-  const auto* const carried = static_cast<const char*>(dlsym(handle, kBackendStampSymbol));
-  if (carried == nullptr || std::strcmp(carried, stamp) != 0) {
-    why = backend + path + " is refused: it is not this program's (" +
-          (carried == nullptr ? std::string("it carries no stamp") : "its stamp is \"" + std::string(carried) + "\"") +
-          ")";
-    return nullptr;
-  }
+  // Loaded without HOME: the toolkit reads its preference files as it loads (StampedModule.h).
+  void* const handle =
+      LoadStampedModule(path, stamp, std::string("the ") + kind + " backend ", ModuleHome::kNone, why);
+  if (handle == nullptr) return nullptr;
   auto* const connect = reinterpret_cast<ConnectBackendFunction*>(dlsym(handle, kConnectBackendSymbol));
   if (connect == nullptr) {
     why = std::string(library) + " has no " + kConnectBackendSymbol;
@@ -252,16 +211,16 @@ std::unique_ptr<Backend> OperatingSystem::ConnectBackend(const ApplicationIdenti
     std::string why;
     std::unique_ptr<Backend> backend;
     if (name == "wayland") {
-      backend = LoadBackend(ARRAYS_WAYLAND_BACKEND, "Wayland", ARRAYS_BACKEND_STAMP("wayland"), identity, why);
+      backend = LoadBackend(ARRAYS_WAYLAND_BACKEND, "Wayland", ARRAYS_MODULE_STAMP("wayland"), identity, why);
     } else if (name == "x11") {
       const char* const display = std::getenv("DISPLAY");
       if (display == nullptr || *display == '\0') {
         why = "no display (DISPLAY is not set)";
       } else {
-        backend = LoadBackend(ARRAYS_X11_BACKEND, "window", ARRAYS_BACKEND_STAMP("x11"), identity, why);
+        backend = LoadBackend(ARRAYS_X11_BACKEND, "window", ARRAYS_MODULE_STAMP("x11"), identity, why);
       }
     } else if (name == "terminal") {
-      backend = LoadBackend(ARRAYS_TERMINAL_BACKEND, "terminal", ARRAYS_BACKEND_STAMP("terminal"), identity, why);
+      backend = LoadBackend(ARRAYS_TERMINAL_BACKEND, "terminal", ARRAYS_MODULE_STAMP("terminal"), identity, why);
     } else {
       throw Exception(AnsiString("Cannot start: ARRAYS_BACKEND is \"" + std::string(name) +
                                  "\", which names no backend (wayland, x11 or terminal)"));
@@ -278,7 +237,7 @@ std::unique_ptr<Backend> OperatingSystem::ConnectBackend(const ApplicationIdenti
   const char* const wayland_display = std::getenv("WAYLAND_DISPLAY");
   if (wayland_display != nullptr && *wayland_display != '\0') {
     if (auto window =
-            LoadBackend(ARRAYS_WAYLAND_BACKEND, "Wayland", ARRAYS_BACKEND_STAMP("wayland"), identity, no_wayland))
+            LoadBackend(ARRAYS_WAYLAND_BACKEND, "Wayland", ARRAYS_MODULE_STAMP("wayland"), identity, no_wayland))
       return window;
     if (has_display || on_terminal) {
       std::fprintf(stderr, "%s: %s; trying %s instead\n", identity.title.c_str(), no_wayland.c_str(),
@@ -290,7 +249,7 @@ std::unique_ptr<Backend> OperatingSystem::ConnectBackend(const ApplicationIdenti
   std::string no_terminal;
   if (!has_display) {
     no_display = "no display (DISPLAY is not set)";
-  } else if (auto window = LoadBackend(ARRAYS_X11_BACKEND, "window", ARRAYS_BACKEND_STAMP("x11"), identity,
+  } else if (auto window = LoadBackend(ARRAYS_X11_BACKEND, "window", ARRAYS_MODULE_STAMP("x11"), identity,
                                        no_display)) {
     return window;
   } else if (on_terminal) {
@@ -301,7 +260,7 @@ std::unique_ptr<Backend> OperatingSystem::ConnectBackend(const ApplicationIdenti
     std::fflush(stderr);
   }
   if (auto terminal =
-          LoadBackend(ARRAYS_TERMINAL_BACKEND, "terminal", ARRAYS_BACKEND_STAMP("terminal"), identity, no_terminal))
+          LoadBackend(ARRAYS_TERMINAL_BACKEND, "terminal", ARRAYS_MODULE_STAMP("terminal"), identity, no_terminal))
     return terminal;
   // One clause for a reason both give.
   std::string reasons = no_wayland.empty() ? no_display : no_wayland + ", " + no_display;

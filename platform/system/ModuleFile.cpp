@@ -1,5 +1,5 @@
 // The checks a library of the program's passes before it is loaded (see ModuleFile.h).
-#include "platform/seam/ModuleFile.h"
+#include "platform/system/ModuleFile.h"
 
 #include <elf.h>
 #include <fcntl.h>

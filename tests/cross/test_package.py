@@ -53,12 +53,13 @@ class ArchitecturePackage(unittest.TestCase):
         subprocess.run(["dpkg-deb", "-x", self.deb, contents], check=True)
         programs = [os.path.join(folder, name) for folder, _, names in os.walk(contents) for name in names
                     if name == "arrays" or name.endswith(".so")]
-        self.assertEqual(len(programs), 5, programs)  # the program and its four modules
+        self.assertEqual(len(programs), 6, programs)  # the program and its five modules
         for program in programs:
             self.assertEqual(elf_machine(program), MACHINES[ARCH], program)
         depends = [part.split()[0] for part in self.field("Depends").split(",")]
         recommends = [part.split()[0] for part in self.field("Recommends").split(",")]
-        for library in ["libc6", "libfltk1.3", "libstdc++6", "libx11-6", "libncursesw6"]:
+        for library in ["libc6", "libfltk1.3", "libstdc++6", "libx11-6", "libncursesw6",
+                        "libwayland-client0", "libxkbcommon0", "libdecor-0-0", "libcairo2"]:
             self.assertIn(library, depends)
         for library in ["libatk1.0-0", "libatk-bridge2.0-0", "libglib2.0-0", "libdbus-1-3"]:
             self.assertIn(library, recommends)

@@ -80,7 +80,8 @@ class Package(unittest.TestCase):
     def test_the_accessibility_libraries_are_recommended_and_the_rest_depended_on(self):
         depends = [part.split()[0] for part in self.field("Depends").split(",")]
         recommends = [part.split()[0] for part in self.field("Recommends").split(",")]
-        for library in ["libc6", "libfltk1.3", "libstdc++6", "libx11-6", "libncursesw6"]:
+        for library in ["libc6", "libfltk1.3", "libstdc++6", "libx11-6", "libncursesw6",
+                        "libwayland-client0", "libxkbcommon0", "libdecor-0-0", "libcairo2"]:
             self.assertIn(library, depends)
         for library in ["libatk1.0-0", "libatk-bridge2.0-0", "libglib2.0-0", "libdbus-1-3", "at-spi2-core"]:
             self.assertIn(library, recommends)

@@ -428,7 +428,7 @@ def replace_with_fifo(path):
 
 def backend_interface():
     """The backend interface's number, as the stamps carry it (BackendLibrary.h)."""
-    with open(os.path.join(SOURCE_DIR, "platform", "forms", "seam", "platform", "seam", "BackendLibrary.h")) as file:
+    with open(os.path.join(SOURCE_DIR, "platform", "system", "include", "platform", "system", "BackendLibrary.h")) as file:
         return re.search(r'#define ARRAYS_BACKEND_INTERFACE "([^"]+)"', file.read()).group(1)
 
 

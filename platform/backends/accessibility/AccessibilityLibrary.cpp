@@ -1,8 +1,8 @@
-// The accessibility module's entry point as a library of its own (see window/AccessibleDesktop.h).
+// The accessibility module's entry point (see backends/x11/AccessibleDesktop.h).
 #include "AtkDesktop.h"
-#include "platform/seam/BackendLibrary.h"
+#include "platform/system/BackendLibrary.h"
 
-extern "C" ARRAYS_ACCESSIBILITY_ENTRY const char ArraysBackendStamp[] = ARRAYS_BACKEND_STAMP("accessibility");
+extern "C" ARRAYS_ACCESSIBILITY_ENTRY const char ArraysModuleStamp[] = ARRAYS_MODULE_STAMP("accessibility");
 
 extern "C" ARRAYS_ACCESSIBILITY_ENTRY platform::AccessibleDesktop* ArraysStartAccessibility(
     const std::string& application_name, Fl_Window& main_window, const platform::OpenMessage* open_message,

@@ -17,7 +17,7 @@ namespace {
 // owns a BridgeSocket is one), and these must still be there then.
 char socket_path[4096];  // filled in before any handler is installed
 XIOErrorHandler previous_io_error = nullptr;
-int caught[32];  // the signals whose handler is ours
+int caught[128];  // the signals whose handler is ours
 std::size_t caught_count = 0;
 
 [[noreturn]] void RemoveAndEnd(int signal) noexcept {
@@ -35,14 +35,12 @@ int DisplayLost(Display* display) {
 BridgeSocket::BridgeSocket() {
   std::snprintf(socket_path, sizeof socket_path, "%s/at-spi2-socket-%d", g_get_user_runtime_dir(),
                 static_cast<int>(::getpid()));
-  // Every signal whose default action ends the process, as the terminal backend lists them,
-  // but SIGPIPE, which the program ignores from its start.
-  constexpr int kSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS, SIGFPE,
-                              SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ,
-                              SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS};
-  static_assert(std::size(kSignals) <= std::size(caught));
+  // Every signal whose default action ends the process, but SIGPIPE, which the program ignores
+  // from its start.
   caught_count = 0;
-  for (const int signal : kSignals) {
+  for (const int signal : EndingSignals()) {
+    if (signal == SIGPIPE) continue;
+    if (caught_count == std::size(caught)) break;
     struct sigaction current{};
     // Only where nothing else handles it: a sanitizer's or a backend's handler stays.
     if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||

@@ -1,8 +1,8 @@
-// The status watch's entry point as a library of its own (see window/AccessibleDesktop.h).
+// The status watch module's entry point (see backends/x11/AccessibleDesktop.h).
 #include "StatusWatch.h"
-#include "platform/seam/BackendLibrary.h"
+#include "platform/system/BackendLibrary.h"
 
-extern "C" ARRAYS_ACCESSIBILITY_ENTRY const char ArraysBackendStamp[] = ARRAYS_BACKEND_STAMP("accessibility watch");
+extern "C" ARRAYS_ACCESSIBILITY_ENTRY const char ArraysModuleStamp[] = ARRAYS_MODULE_STAMP("accessibility watch");
 
 extern "C" ARRAYS_ACCESSIBILITY_ENTRY platform::AccessibilityWatch* ArraysWatchAccessibility(
     std::function<void(const std::string&)> enabled, std::function<void(const std::string&)> refused, std::string& why) {

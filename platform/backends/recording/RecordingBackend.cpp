@@ -1,3 +1,6 @@
+// The recording backend, for tests and benchmarks of the forms layer: it shows nothing, and
+// keeps the layouts it is handed and the messages it is asked to show for the test to read.
+// It lacks everything a person sees; it relies on nothing but the forms layer's seam.
 #include "RecordingBackend.h"
 
 #include <utility>

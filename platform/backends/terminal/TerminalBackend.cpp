@@ -1,3 +1,26 @@
+// The terminal backend: ncurses, loaded as the module arrays-terminal.so when there is no display
+// and standard input and output are a terminal.
+//
+// What it implements:
+// - the main window as a box of character cells (a form's pixels at 96 per inch in cells of 6
+//   by 16), its buttons as "[ Caption ]"; Tab, Shift+Tab, Enter, Space, the mouse where the
+//   terminal reports it, Ctrl+Q and the "[X]" mark to close;
+// - the modal message as a box over the window, laid out by the shared rule in cells, its text
+//   scrolling with the arrows and the page keys when the terminal is too small, the frames and
+//   blank rows giving way on a very small one; copying its text (OSC 52, where the terminal
+//   takes it);
+// - the hidden cursor on the focused button, or at the start of an open message's text, for
+//   screen readers that read around the cursor;
+// - the terminal put back as it was on every way out: a signal, a stop (Ctrl+Z) and continue,
+//   a lost terminal.
+// What it lacks:
+// - icons and colours beyond the terminal's own (no colours at all on a terminal without them);
+// - a key's release: terminals report presses only, so a held key is told from separate
+//   presses by the pauses between them (kRepeatGap);
+// - characters wider than one cell (East Asian wide characters count as one).
+// What it relies on:
+// - ncursesw 6 (wide characters, use_tioctl), and the terminal type's terminfo entry;
+// - the terminal's own size (TIOCGWINSZ) over LINES and COLUMNS.
 #include "TerminalBackend.h"
 
 #include <curses.h>
@@ -21,7 +44,7 @@
 
 #include "TerminalDescription.h"
 #include "TerminalRestore.h"
-#include "platform/seam/TextLayout.h"
+#include "platform/seam/MessageLayout.h"
 
 namespace platform::terminal {
 namespace {
@@ -240,38 +263,49 @@ bool IsPress(const MEVENT& event) { return (event.bstate & (BUTTON1_PRESSED | BU
 // it scrolls, and as the screen gets shorter the blank rows go first, then OK moves onto the
 // bottom frame, then the frames go; at least one line of text always shows.
 struct MessageRoom {
-  int side = 0;        // columns each side of the text
-  int mark = 0;        // columns for the error mark left of the text
-  int wrap_width = 1;  // the text's width
+  int side = 0;  // columns each side of the text
+  int mark = 0;  // columns for the error mark left of the text
   bool frames = false;
   bool blanks = false;  // a blank row above the text and one below it
   bool ok_row = false;  // OK in a row of its own, above the bottom frame
   int top_rows = 0, bottom_rows = 0;
-  int chrome = 0;  // the rows that are not text
 };
 
 MessageRoom RoomForMessage(bool error) {
   MessageRoom room;
   room.side = COLS >= 6 ? 2 : 0;
   room.mark = error && COLS >= 16 ? 4 : 0;
-  const int roomy = COLS - 2 * room.side - room.mark - 4;
-  room.wrap_width = std::max(1, roomy >= 8 ? roomy : COLS - 2 * room.side - room.mark);
   room.frames = room.side > 0;
   room.blanks = room.frames && LINES >= 6;
   room.ok_row = room.frames && LINES >= 4;
   room.top_rows = room.frames && LINES >= 3 ? 1 : 0;
   room.bottom_rows = room.frames && LINES >= 2 ? 1 : 0;
-  room.chrome = room.top_rows + room.bottom_rows + (room.blanks ? 2 : 0) + (room.ok_row ? 1 : 0);
   return room;
 }
 
-// Wraps the message's text to the width the room gives it; returns its widest line, in cells.
-int WrapMessage(TerminalBackend::Message& message, const MessageRoom& room) {
-  message.lines.clear();
-  for (const std::string_view line : WrapText(message.text, room.wrap_width, &Cells)) message.lines.emplace_back(line);
-  int text_width = 0;
-  for (const auto& line : message.lines) text_width = std::max(text_width, Cells(line));
-  return text_width;
+// The room as the parts of the message's shared layout, in cells: "(X)" and a blank column for
+// the mark, "[ OK ]", the text as wide as the screen leaves (no preferred width: a terminal's
+// lines are as long as it is wide), at least 8 columns, and room for the title in the frame.
+MessageParts PartsInCells(const MessageRoom& room, const std::string& title) {
+  MessageParts parts;
+  parts.margin_x = room.side;
+  parts.margin_top = room.top_rows + (room.blanks ? 1 : 0);
+  parts.gap = room.blanks ? 1 : 0;
+  parts.margin_bottom = room.bottom_rows;
+  parts.mark_width = room.mark > 0 ? room.mark - 1 : 0;
+  parts.mark_height = room.mark > 0 ? 1 : 0;
+  parts.mark_gap = room.mark > 0 ? 1 : 0;
+  parts.ok_width = 6;
+  parts.ok_height = room.ok_row ? 1 : 0;
+  parts.least_content_width = std::max(Cells(title) + 6, 8);
+  parts.line_height = 1;
+  parts.edge_room = 4;
+  parts.least_text_width = 8;
+  return parts;
+}
+
+MessageGeometry LayOutInCells(const TerminalBackend::Message& message, const MessageParts& parts) {
+  return LayOutMessage(message.text, parts, {0, 0, COLS, LINES}, &Cells);
 }
 
 int TextRows(const TerminalBackend::Message& message) { return static_cast<int>(message.lines.size()); }
@@ -280,9 +314,11 @@ bool MoreBelow(const TerminalBackend::Message& message) {
   return message.scroll + message.visible < TextRows(message);
 }
 
-// How many of the text's lines show, and from which one, kept within the text.
-void ScrollMessage(TerminalBackend::Message& message, const MessageRoom& room) {
-  message.visible = std::max(1, std::min(TextRows(message), LINES - room.chrome));
+// The text as the layout wrapped it, how many of its lines show, and from which one, kept
+// within the text.
+void TakeLines(TerminalBackend::Message& message, const MessageGeometry& layout) {
+  message.lines.assign(layout.lines.begin(), layout.lines.end());
+  message.visible = layout.view.height;
   message.scroll = std::clamp(message.scroll, 0, std::max(0, TextRows(message) - message.visible));
 }
 
@@ -296,17 +332,6 @@ std::vector<std::string> ScrollNotes(const TerminalBackend::Message& message) {
   return {" lines " + first + "-" + last + " of " + count + ", arrows scroll ",
           " lines " + first + "-" + last + " of " + count + " ", " " + first + "-" + last + "/" + count + " ",
           first + "-" + last + "/" + count};
-}
-
-// The box, in the middle of the screen: as wide as its text and its title need and, where the
-// text scrolls and OK has a row of its own, as the longest note; no wider than the screen.
-TerminalBackend::Box PlaceMessage(const TerminalBackend::Message& message, const MessageRoom& room, int text_width,
-                                  const std::vector<std::string>& notes) {
-  const int rows = message.visible + room.chrome;
-  int columns = std::max({text_width + room.mark, Cells(message.title) + 6, 8}) + 2 * room.side;
-  if (!notes.empty() && room.ok_row) columns = std::max(columns, Cells(notes.front()) + 4);
-  columns = std::min(columns, COLS);
-  return {std::max(0, (LINES - rows) / 2), std::max(0, (COLS - columns) / 2), rows, columns};
 }
 
 int Right(const TerminalBackend::Box& box) { return box.column + box.columns - 1; }
@@ -686,10 +711,16 @@ void TerminalBackend::DrawMain() {
 
 void TerminalBackend::DrawMessage(Message& message) {
   const MessageRoom room = RoomForMessage(message.error);
-  const int text_width = WrapMessage(message, room);
-  ScrollMessage(message, room);
+  MessageParts parts = PartsInCells(room, message.title);
+  MessageGeometry layout = LayOutInCells(message, parts);
+  TakeLines(message, layout);
   const std::vector<std::string> notes = ScrollNotes(message);
-  message.box = PlaceMessage(message, room, text_width, notes);
+  if (!notes.empty() && room.ok_row) {
+    // The box is as wide as the longest note, beside the frame's corners and a blank each side.
+    parts.least_content_width = std::max(parts.least_content_width, Cells(notes.front()) + 4 - 2 * room.side);
+    layout = LayOutInCells(message, parts);
+  }
+  message.box = {layout.window.y, layout.window.x, layout.window.height, layout.window.width};
   DrawMessageFrame(message, room, colour_ ? COLOR_PAIR(kTitlePair) | A_BOLD : A_REVERSE);
   DrawMessageText(message, room, colour_ ? COLOR_PAIR(kErrorPair) | A_BOLD : A_BOLD);
   DrawMessageBottom(message, room, notes, colour_ ? COLOR_PAIR(kFocusPair) : A_REVERSE);

@@ -168,14 +168,9 @@ bool TakeCloseRequest() noexcept {
 }
 
 void CatchEndingSignals() {
-  std::vector<int> signals = {SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS, SIGFPE,
-                              SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGXCPU,
-                              SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
-#ifdef SIGSTKFLT
-  signals.push_back(SIGSTKFLT);
-#endif
-  for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) signals.push_back(real_time);
-  for (const int signal : signals) Catch(signal, &RestoreAndEnd);
+  for (const int signal : EndingSignals()) {
+    if (signal != SIGTERM && signal != SIGHUP) Catch(signal, &RestoreAndEnd);  // those two ask to close
+  }
 }
 
 }  // namespace platform::terminal

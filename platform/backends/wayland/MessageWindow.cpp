@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "Connection.h"
-#include "platform/seam/TextLayout.h"
+#include "platform/seam/MessageLayout.h"
 
 namespace platform::wayland {
 namespace {
@@ -16,38 +16,25 @@ bool IsDismissKey(xkb_keysym_t key) {
   return std::find(std::begin(kDismissKeys), std::end(kDismissKeys), key) != std::end(kDismissKeys);
 }
 
-int Px(int at96) { return std::max(1, ScaleFrom96(at96, kDesignPixelsPerInch)); }
-
-// The width the text's lines may take on a screen `screen_w` wide: at most half the screen (but
-// no narrower than 480 pixels), with room left for a frame, and never wider than the screen.
-int LineWidth(int beside_text, int text_pixels, int screen_w) {
-  const int room = std::max(1, screen_w - beside_text - Px(24));
-  return std::max(std::min(std::max(Px(480), screen_w / 2), room), std::min(2 * text_pixels, screen_w - beside_text));
-}
+// OK's height at 96 pixels per inch, as the X11 backend's toolkit button has it: the same look,
+// drawn here.
+constexpr int kOkHeightAt96 = 28;
 
 }  // namespace
 
-// The message's measures, as the X11 backend's message takes them at 96 pixels per inch.
+// The message by the shared rule (MessageLayout.h), at 96 pixels per inch: the compositor scales
+// the buffer to the output. No scroll bar: a text taller than the output is cut off at the foot
+// of its view, above OK. The compositor, not the program, places the window.
 struct MessageWindow::Layout {
-  int margin, mark, mark_gap, button_w, button_h, line_w, width, height, text_h;
+  MessageParts parts;
+  MessageGeometry geometry;
 
-  Layout(const std::string& text, bool error, const TextFont& font, int screen_w, int screen_h) {
-    margin = Px(12);
-    button_w = Px(88);
-    button_h = Px(28);
-    mark = error ? Px(32) : 0;
-    mark_gap = error ? margin : 0;
+  Layout(const std::string& text, bool error, const TextFont& font, int screen_w, int screen_h)
+      : parts(WindowMessageParts(kDesignPixelsPerInch, error, font.pixels(), font.LineHeight(), kOkHeightAt96, 0)) {
     if (screen_w <= 0) screen_w = 1024;  // no output told its size: a common one
     if (screen_h <= 0) screen_h = 768;
-    line_w = LineWidth(2 * margin + mark + mark_gap, font.pixels(), screen_w);
-    const auto measure = [&font](std::string_view piece) { return font.Width(piece); };
-    const std::vector<std::string_view> lines = WrapText(text, line_w, measure);
-    int text_w = 0;
-    for (const auto& line : lines) text_w = std::max(text_w, font.Width(line) + 1);
-    text_h = static_cast<int>(lines.size()) * font.LineHeight();
-    const int content_w = std::max(text_w + mark + mark_gap, std::max(button_w, Px(160)));
-    width = std::min(content_w + 2 * margin, screen_w);
-    height = std::min(margin + std::max(text_h, mark) + 2 * margin + button_h, screen_h);
+    geometry = LayOutMessage(text, parts, {0, 0, screen_w, screen_h},
+                             [&font](std::string_view piece) { return font.Width(piece); });
   }
 };
 
@@ -57,19 +44,21 @@ MessageWindow::MessageWindow(Connection& connection, const Identity& identity, c
 
 MessageWindow::MessageWindow(Connection& connection, const Identity& identity, const std::string& text, bool error,
                              const Toplevel* parent, const TextFont& font, Layout layout)
-    : Toplevel(connection, identity, layout.width, layout.height, parent),
+    : Toplevel(connection, identity, layout.geometry.window.width, layout.geometry.window.height, parent),
       text_(text),
       font_(font),
       error_(error),
-      margin_(layout.margin),
-      mark_(layout.mark),
-      ok_w_(layout.button_w),
-      ok_h_(layout.button_h) {
-  lines_ = WrapText(text_, layout.line_w, [this](std::string_view piece) { return font_.Width(piece); });
-  text_x_ = margin_ + mark_ + layout.mark_gap;
-  text_y_ = margin_ + std::max(0, (mark_ - layout.text_h) / 2);
-  ok_x_ = (width() - ok_w_) / 2;
-  ok_y_ = height() - margin_ - ok_h_;
+      margin_(layout.parts.gap),
+      mark_(layout.parts.mark_width),
+      ok_w_(layout.geometry.ok.width),
+      ok_h_(layout.geometry.ok.height) {
+  // The lines as laid out, in this message's own copy of the text.
+  for (const std::string_view line : layout.geometry.lines)
+    lines_.push_back(std::string_view(text_).substr(static_cast<std::size_t>(line.data() - text.data()), line.size()));
+  text_x_ = layout.geometry.view.x;
+  text_y_ = layout.geometry.view.y;
+  ok_x_ = layout.geometry.ok.x;
+  ok_y_ = layout.geometry.ok.y;
 }
 
 void MessageWindow::Paint(cairo_t* cairo) {

@@ -1,3 +1,25 @@
+// The Wayland backend: the program's own drawing on a Wayland compositor, loaded as the module
+// arrays-wayland.so where WAYLAND_DISPLAY names a compositor that offers xdg_wm_base.
+//
+// What it implements:
+// - the main window and its push buttons, drawn with Cairo (Fontconfig and FreeType) into shared
+//   memory at the scale of the output it is on, again when that changes; the compositor's frame
+//   (xdg-decoration), else libdecor's; the app_id of the desktop entry; Tab, Shift+Tab, Enter,
+//   Space, the pointer and the close request;
+// - the modal message: a toplevel whose parent is the main window, laid out by the shared rule
+//   (MessageLayout.h), with the keyboard while it is open; OK, Enter, Space and Escape dismiss it,
+//   but not a key already down as it opened; Ctrl+C and Ctrl+Insert copy its text
+//   (wl_data_device);
+// - one line and status 1 when the compositor goes away.
+// What it lacks:
+// - a place of its own for any window: the compositor places them;
+// - scrolling: a message taller than the output is cut off at the foot of its view;
+// - screen readers: the accessibility modules serve the X11 backend only;
+// - text entry and input methods.
+// What it relies on:
+// - libwayland-client, xdg-shell, libdecor where the compositor draws no frame, libxkbcommon
+//   for the compositor's keymap, repeat rate and delay;
+// - Cairo with Fontconfig and FreeType for every picture.
 #include "WaylandBackend.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "WideText.h"
 #include "WindowProcedure.h"
 #include "platform/EOutOfMemory.h"
-#include "platform/seam/TextLayout.h"
+#include "platform/seam/MessageLayout.h"
 
 namespace platform::win32 {
 namespace {
@@ -18,6 +18,9 @@ constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME;
 constexpr WPARAM kDismissKeys[] = {VK_RETURN, VK_SPACE, VK_ESCAPE};
 constexpr int kTextId = 1;
+// OK's height at 96 pixels per inch: a dialog's push button in the message font, as the system's
+// own message box has it.
+constexpr int kOkHeightAt96 = 26;
 
 bool IsDismissKey(WPARAM key) { return std::find(std::begin(kDismissKeys), std::end(kDismissKeys), key) != std::end(kDismissKeys); }
 
@@ -139,7 +142,7 @@ RECT MessageDialog::WorkArea(const RECT* suggested) const {
   return info.rcWork;
 }
 
-int MessageDialog::WrapLines(int max_text_w) {
+MessageGeometry MessageDialog::LayOut(int pixels_per_inch, const RECT& work, int frame_w, int frame_h) {
   // The window's device context, with the message font, for as long as the text is measured.
   struct MeasuringContext {
     HWND window;
@@ -163,59 +166,37 @@ int MessageDialog::WrapLines(int max_text_w) {
     GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
     return static_cast<int>(size.cx);
   };
+  const MessageParts parts =
+      WindowMessageParts(pixels_per_inch, kind_ == MessageKind::kError, static_cast<int>(text_metrics.tmHeight),
+                         line_height_, kOkHeightAt96, DpiSupport::Metric(SM_CXVSCROLL, pixels_per_inch), frame_w,
+                         frame_h);
+  MessageGeometry layout = LayOutMessage(
+      utf8_, parts, {work.left, work.top, work.right - work.left, work.bottom - work.top}, measure);
   lines_.clear();
-  int text_w = 1;
-  for (const std::string_view line : WrapText(utf8_, max_text_w, measure)) {
-    lines_.push_back(Widen(line));
-    text_w = std::max(text_w, measure(line) + 1);
-  }
-  text_height_ = std::max(line_height_, static_cast<int>(lines_.size()) * line_height_);
-  return text_w;
+  for (const std::string_view line : layout.lines) lines_.push_back(Widen(line));
+  text_height_ = std::max(line_height_, layout.text_height);
+  return layout;
 }
 
 void MessageDialog::Arrange(int pixels_per_inch, const RECT* suggested) {
-  const auto px = [pixels_per_inch](int at96) { return ScaleFrom96(at96, pixels_per_inch); };
   UseFont(pixels_per_inch);
   const RECT work = WorkArea(suggested);
-  const int work_w = work.right - work.left;
-  const int work_h = work.bottom - work.top;
   const RECT probe{0, 0, 100, 100};
   const RECT framed = DpiSupport::FrameAround(probe, kStyle, kExStyle, pixels_per_inch);
-  const int frame_w = framed.right - framed.left - 100;
-  const int frame_h = framed.bottom - framed.top - 100;
+  const MessageGeometry layout =
+      LayOut(pixels_per_inch, work, framed.right - framed.left - 100, framed.bottom - framed.top - 100);
 
-  const int margin = px(12);
-  const int button_w = px(88);
-  const int button_h = px(26);
-  const bool error = kind_ == MessageKind::kError;
-  const int mark = error ? px(32) : 0;
-  const int mark_gap = error ? margin : 0;
-
-  // The text wraps at half the work area's width, or at 480 where that is wider, but never
-  // wider than the work area leaves room for, nor narrower than 200 (sizes at 96 ppi).
-  const int max_text_w =
-      std::max(px(200), std::min(work_w - frame_w - 2 * margin - mark - mark_gap - px(24), std::max(px(480), work_w / 2)));
-  const int text_w = WrapLines(max_text_w);
-
-  // The window: the text beside the mark, OK below, all of it inside the work area, centred.
-  const int content_w = std::max({text_w + mark + mark_gap, button_w, px(160)});
-  const int full_h = margin + std::max(text_height_, mark) + margin + button_h + margin;
-  const int client_h = std::min(full_h, work_h - frame_h);
-  const bool scrolls = client_h < full_h;
-  const int scroll_w = scrolls ? DpiSupport::Metric(SM_CXVSCROLL, pixels_per_inch) : 0;
-  const int client_w = std::min(content_w + 2 * margin + scroll_w, work_w - frame_w);
-  const int outer_w = client_w + frame_w;
-  const int outer_h = client_h + frame_h;
-  const int x = suggested != nullptr ? suggested->left : work.left + (work_w - outer_w) / 2;
-  const int y = suggested != nullptr ? suggested->top : work.top + (work_h - outer_h) / 2;
-  SetWindowPos(window_, nullptr, x, y, outer_w, outer_h, SWP_NOZORDER | SWP_NOACTIVATE);
+  // The window, at the system's suggested place when it moved the message to another monitor.
+  const int x = suggested != nullptr ? suggested->left : layout.window.x;
+  const int y = suggested != nullptr ? suggested->top : layout.window.y;
+  SetWindowPos(window_, nullptr, x, y, layout.window.width, layout.window.height, SWP_NOZORDER | SWP_NOACTIVATE);
 
   // The text's frame, which scrolls it when the window could not be made tall enough.
-  const int pane_x = margin + mark + mark_gap;
-  const int pane_w = std::max(1, std::min(text_w + scroll_w, client_w - pane_x - (scrolls ? margin / 2 : margin)));
-  page_height_ = scrolls ? std::max(line_height_, client_h - button_h - 3 * margin) : text_height_;
-  const int pane_y = scrolls ? margin : margin + std::max(0, (mark - text_height_) / 2);
-  SetWindowPos(pane_, nullptr, pane_x, pane_y, pane_w, page_height_, SWP_NOZORDER | SWP_NOACTIVATE);
+  const bool scrolls = layout.scrolls;
+  const int text_w = layout.text_width;
+  page_height_ = scrolls ? layout.view.height : text_height_;
+  SetWindowPos(pane_, nullptr, layout.view.x, layout.view.y, layout.view.width, page_height_,
+               SWP_NOZORDER | SWP_NOACTIVATE);
   SCROLLINFO scroll{};
   scroll.cbSize = sizeof scroll;
   scroll.fMask = SIF_RANGE | SIF_PAGE;
@@ -232,11 +213,13 @@ void MessageDialog::Arrange(int pixels_per_inch, const RECT* suggested) {
   // The stop mark and OK.
   if (mark_ != nullptr) {
     // The system's own stop icon, at the size of this density. Shared: not ours to destroy.
-    auto* stop = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(32513), IMAGE_ICON, mark, mark, LR_SHARED));
+    const MessageRect& mark = layout.mark;
+    auto* stop = static_cast<HICON>(
+        LoadImageW(nullptr, MAKEINTRESOURCEW(32513), IMAGE_ICON, mark.width, mark.height, LR_SHARED));
     SendMessageW(mark_, STM_SETICON, reinterpret_cast<WPARAM>(stop), 0);
-    SetWindowPos(mark_, nullptr, margin, margin, mark, mark, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(mark_, nullptr, mark.x, mark.y, mark.width, mark.height, SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  SetWindowPos(ok_, nullptr, (client_w - button_w) / 2, client_h - margin - button_h, button_w, button_h,
+  SetWindowPos(ok_, nullptr, layout.ok.x, layout.ok.y, layout.ok.width, layout.ok.height,
                SWP_NOZORDER | SWP_NOACTIVATE);
   SendMessageW(ok_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
   InvalidateRect(window_, nullptr, TRUE);

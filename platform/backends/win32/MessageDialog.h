@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/seam/Backend.h"
+#include "platform/seam/MessageLayout.h"
 
 namespace platform::win32 {
 
@@ -55,9 +56,9 @@ class MessageDialog {
   void UseFont(int pixels_per_inch);
   // The work area of the monitor the message is to be shown on.
   RECT WorkArea(const RECT* suggested) const;
-  // Wraps the text at `max_text_w` in the font held, into lines_, line_height_ and
-  // text_height_; returns the widest line's width.
-  int WrapLines(int max_text_w);
+  // Lays the message out in `work` at `pixels_per_inch`, its text measured in the font held,
+  // the frame around it `frame_w` by `frame_h`; keeps the lines, line_height_ and text_height_.
+  MessageGeometry LayOut(int pixels_per_inch, const RECT& work, int frame_w, int frame_h);
   // Keyboard and mouse input, before it is dispatched: true when it has been dealt with here.
   bool Filter(const MSG& message);
   void KeyDown(WPARAM key, LPARAM flags);

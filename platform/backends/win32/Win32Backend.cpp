@@ -1,3 +1,22 @@
+// The Win32 backend: native windows and standard controls through the wide (UTF-16) functions,
+// the library's UTF-8 texts converted on the way; linked into arrays.exe.
+//
+// What it implements:
+// - the main window and its push buttons at the density of its monitor, again whenever it
+//   moves to a monitor of another density, kept inside the work area; Tab, Shift+Tab, Enter,
+//   Space and the close box, the keys handled as in a dialog (IsDialogMessage);
+// - the modal message: the text in a standard control (its window text, for the system's
+//   accessibility layer) wrapped and laid out by the shared rule, the system's stop icon, OK as
+//   the default button; scrolling when taller than the work area; Ctrl+C and Ctrl+Insert copy it;
+// - every Win32 failure as an exception whose text names what failed.
+// What it lacks:
+// - right-to-left layouts, and menus or keyboard accelerators (a caption's "&" is shown as it
+//   is);
+// What it relies on:
+// - Windows 7 or later (the functions of later versions, for a monitor's own density, are looked
+//   up at run time; without them the system's one density serves), comctl32 version 6 through
+//   the manifest;
+// - Wine for every test on Linux: what only real Windows shows is in docs/windows.md.
 #include "Win32Backend.h"
 
 #include <commctrl.h>

@@ -4,20 +4,18 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <utility>
 
-#include "platform/seam/BackendLibrary.h"
-#include "platform/seam/ModuleFile.h"
+#include "platform/system/BackendLibrary.h"
+#include "platform/system/StampedModule.h"
 
 namespace platform::x11 {
 namespace {
 
 // The accessibility modules lie beside this backend's own library, and are loaded as the
-// backends are: only a whole file, trusted as the backends' are, that carries this program's
-// stamp (`stamp`, which names the module too). A loaded module stays loaded for the rest of the run:
-// objects of its types outlive the calls that made them.
+// backends are (LoadStampedModule), HOME left as it is: only a whole file, trusted as the
+// backends' are, that carries this program's stamp (`stamp`, which names the module too).
 void* FindEntry(const char* library, const char* stamp, const char* symbol, std::string& why) {
   Dl_info self{};
   if (dladdr(reinterpret_cast<void*>(&FindEntry), &self) == 0 || self.dli_fname == nullptr) {
@@ -25,21 +23,8 @@ void* FindEntry(const char* library, const char* stamp, const char* symbol, std:
     return nullptr;
   }
   const std::string path = (std::filesystem::path(self.dli_fname).parent_path() / library).string();
-  if (std::string refused; !MayLoadModule(path, refused)) {
-    why = path + " is refused: " + refused;
-    return nullptr;
-  }
-  void* const handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-  if (handle == nullptr) {
-    why = std::string("cannot load ") + path + " (" + dlerror() + ")";
-    return nullptr;
-  }
-  const auto* const carried = static_cast<const char*>(dlsym(handle, kBackendStampSymbol));
-  if (carried == nullptr || std::strcmp(carried, stamp) != 0) {
-    why = path + " is refused: it is not this program's (" +
-          (carried == nullptr ? std::string("it carries no stamp") : "its stamp is \"" + std::string(carried) + "\"") + ")";
-    return nullptr;
-  }
+  void* const handle = LoadStampedModule(path, stamp, "", ModuleHome::kAsItIs, why);
+  if (handle == nullptr) return nullptr;
   void* const entry = dlsym(handle, symbol);
   if (entry == nullptr) why = path + " has no " + symbol;
   return entry;
@@ -79,7 +64,7 @@ void Accessibility::Start() {
   if (bus == nullptr || *bus == '\0' || watch_) return;
   std::string why;
   auto* const watch = reinterpret_cast<WatchAccessibilityFunction*>(
-      FindEntry(kWatchAccessibilityLibrary, ARRAYS_BACKEND_STAMP("accessibility watch"), kWatchAccessibilitySymbol, why));
+      FindEntry(kWatchAccessibilityLibrary, ARRAYS_MODULE_STAMP("accessibility watch"), kWatchAccessibilitySymbol, why));
   if (watch == nullptr) return Report(application_name_, why);
   watch_.reset(watch([this](const std::string& address) { Enable(address); },
                        [this](const std::string& refused) { Report(application_name_, refused); }, why));
@@ -92,7 +77,7 @@ void Accessibility::Enable(const std::string& bus_address) {
   if (desktop_) return;
   std::string why;
   auto* const start = reinterpret_cast<StartAccessibilityFunction*>(
-      FindEntry(kStartAccessibilityLibrary, ARRAYS_BACKEND_STAMP("accessibility"), kStartAccessibilitySymbol, why));
+      FindEntry(kStartAccessibilityLibrary, ARRAYS_MODULE_STAMP("accessibility"), kStartAccessibilitySymbol, why));
   if (start != nullptr)
     desktop_.reset(start(application_name_, main_window_, open_message_ ? &*open_message_ : nullptr, bus_address, why));
   if (!desktop_) Report(application_name_, why);

@@ -1,7 +1,6 @@
 #include "DisplayConnection.h"
 
 #include <pthread.h>
-#include <signal.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -9,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+
+#include "BlockedSignalsThread.h"
 
 namespace platform::x11 {
 namespace {
@@ -77,15 +78,9 @@ Display* OpenDisplayWithin(const std::string& name, std::chrono::milliseconds de
     return nullptr;
   }
   pthread_attr_setstacksize(&attributes, kOpenerStack);
-  // Signals stay with the program's own thread (a terminal backend's handlers, the default
-  // actions): the opening thread starts with all of them blocked.
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
   auto* const handed = new std::shared_ptr<Opening>(opening);
   pthread_t opener{};
-  const int error = pthread_create(&opener, &attributes, &OpenDisplay, handed);
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  const int error = StartWithSignalsBlocked(opener, attributes, &OpenDisplay, handed);
   pthread_attr_destroy(&attributes);
   if (error != 0) {
     delete handed;

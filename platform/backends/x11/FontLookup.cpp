@@ -3,9 +3,10 @@
 #include <X11/Xft/Xft.h>
 #include <fontconfig/fontconfig.h>
 #include <malloc.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include "BlockedSignalsThread.h"
 
 namespace platform::x11 {
 namespace {
@@ -27,7 +28,7 @@ FontLookup::FontLookup() {
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   const std::size_t bytes = kLookupStack + page;
   void* const mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (mapped == MAP_FAILED) return;  // looked for in Found() instead
+  if (mapped == MAP_FAILED) return;  // looked for in AwaitFonts() instead
   if (mprotect(mapped, page, PROT_NONE) != 0) {
     munmap(mapped, bytes);
     return;
@@ -37,12 +38,7 @@ FontLookup::FontLookup() {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return;
   pthread_attr_setstack(&attributes, static_cast<char*>(mapped) + page, kLookupStack);
-  // Signals stay with the program's own thread, as for the thread that opens the display.
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
-  running_ = pthread_create(&thread_, &attributes, &FontLookup::Look, this) == 0;
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  running_ = StartWithSignalsBlocked(thread_, attributes, &FontLookup::Look, this) == 0;
   pthread_attr_destroy(&attributes);
 }
 
@@ -86,7 +82,7 @@ void FontLookup::Join() {
   running_ = false;
 }
 
-bool FontLookup::Found() {
+bool FontLookup::AwaitFonts() {
   if (!running_) return HasFonts();
   Join();
   return found_;

@@ -20,14 +20,14 @@ class FontLookup {
   FontLookup(const FontLookup&) = delete;
   FontLookup& operator=(const FontLookup&) = delete;
 
-  // The display, once open, or none: the thread may go on. Until Found returns, only the
+  // The display, once open, or none: the thread may go on. Until AwaitFonts returns, only the
   // toolkit's opening may use the display beside the thread, and it uses neither Xft nor
   // fontconfig.
   void DisplayOpened(Display* display);
 
   // Whether there is a font to draw text with; fontconfig, and Xft on the display, are ready once
   // this returns.
-  bool Found();
+  bool AwaitFonts();
 
  private:
   static void* Look(void* self);

@@ -7,7 +7,6 @@
 #include <FL/x.H>
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -16,7 +15,7 @@
 #include <cstdlib>
 #include <string_view>
 
-// This file stands in for Xlib's XMapWindow and XMapRaised (see below), relying on FLTK 1.3
+// This file interposes Xlib's XMapWindow and XMapRaised (see below), relying on FLTK 1.3
 // mapping a new window through one of them and on its library being searched after this one.
 // Another version may have changed either, silently: the build stops there until they are checked.
 #if FL_MAJOR_VERSION != 1 || FL_MINOR_VERSION != 3
@@ -27,7 +26,8 @@
 #include "DefaultButton.h"
 #include "DisplayConnection.h"
 #include "MessageText.h"
-#include "platform/seam/TextLayout.h"
+#include "XlibFunction.h"
+#include "platform/seam/MessageLayout.h"
 
 namespace platform::x11 {
 namespace {
@@ -67,28 +67,22 @@ class StopMark : public Fl_Widget {
 };
 
 
-// The dialog's measures at one density: all of them grow with it, the OK caption and the
-// scroll bar too, so that the dialog looks the same on any screen, only sharper.
-struct Measures {
-  int margin, text_size, line_height, button_w, button_h, mark, mark_gap, scrollbar;
+// OK's height at 96 pixels per inch: the toolkit's push button around its caption.
+constexpr int kOkHeightAt96 = 28;
 
-  Measures(int pixels_per_inch, bool error) {
-    const auto px = [pixels_per_inch](int at96) { return std::max(1, ScaleFrom96(at96, pixels_per_inch)); };
-    margin = px(12);
-    text_size = TextPixels(pixels_per_inch);
-    fl_font(kTextFont, text_size);
-    line_height = fl_height();
-    button_w = px(88);
-    button_h = px(28);
-    mark = error ? px(32) : 0;
-    mark_gap = error ? margin : 0;
-    scrollbar = px(16);
-  }
-  // The least the dialog can be: its margins, the OK button, and one line of text beside the
-  // mark with room for the scroll bar.
-  int LeastWidth() const { return 2 * margin + std::max(button_w, mark + mark_gap + 2 * text_size + scrollbar); }
-  int LeastHeight() const { return 3 * margin + button_h + std::max(line_height, mark); }
+// The message's parts at one density: all of them grow with it, the OK caption and the scroll
+// bar too, so that the message looks the same on any screen, only sharper.
+struct Measures {
+  int text_size;
+  MessageParts parts;
 };
+
+Measures MeasuresAt(int density, bool error) {
+  const int text_size = TextPixels(density);
+  fl_font(kTextFont, text_size);  // the font the text is measured in, from here on
+  return {text_size, WindowMessageParts(density, error, text_size, fl_height(), kOkHeightAt96,
+                                        std::max(1, ScaleFrom96(16, density)))};
+}
 
 // The screen's density, or less when the dialog would not fit on the screen even at its least:
 // on a small screen everything shrinks together, down to text 6 pixels high.
@@ -96,24 +90,14 @@ int DensityThatFits(int pixels_per_inch, bool error, int screen_w, int screen_h)
   const int kLeast = LeastDensity();
   int density = pixels_per_inch;
   while (density > kLeast) {
-    const Measures measures(density, error);
-    const double fits = std::min(static_cast<double>(screen_w) / measures.LeastWidth(),
-                                 static_cast<double>(screen_h) / measures.LeastHeight());
+    const MessageParts parts = MeasuresAt(density, error).parts;
+    const double fits = std::min(static_cast<double>(screen_w) / LeastMessageWidth(parts),
+                                 static_cast<double>(screen_h) / LeastMessageHeight(parts));
     if (fits >= 1) break;
     // Font heights do not shrink exactly in proportion: step down and measure again.
     density = std::max(kLeast, std::min(density - 1, static_cast<int>(density * fits)));
   }
   return density;
-}
-
-// The width the text's lines may take at a density, on a screen `screen_w` wide: at most half
-// the screen (but no narrower than 480 pixels at 96 per inch), with room left for a window
-// manager's frame, and never wider than the screen.
-int LineWidth(const Measures& m, int density, int screen_w) {
-  const auto px = [density](int at96) { return ScaleFrom96(at96, density); };
-  const int beside_text = 2 * m.margin + m.mark + m.mark_gap;
-  const int room = std::max(1, screen_w - beside_text - px(24));
-  return std::max(std::min(std::max(px(480), screen_w / 2), room), std::min(2 * m.text_size, screen_w - beside_text));
 }
 
 int Measure(std::string_view piece) {
@@ -122,15 +106,7 @@ int Measure(std::string_view piece) {
 
 // Whether the whole message, its text unscrolled, fits the screen at a density.
 bool FitsWhole(const std::string& text, int density, bool error, int screen_w, int screen_h) {
-  const auto px = [density](int at96) { return ScaleFrom96(at96, density); };
-  const Measures m(density, error);
-  const std::vector<std::string_view> lines = WrapText(text, LineWidth(m, density, screen_w), &Measure);
-  int text_w = 0;
-  for (const auto& line : lines) text_w = std::max(text_w, Measure(line) + 1);
-  const int text_h = static_cast<int>(lines.size()) * m.line_height;
-  const int w = std::max(text_w + m.mark + m.mark_gap, std::max(m.button_w, px(160))) + 2 * m.margin;
-  const int h = m.margin + std::max(text_h, m.mark) + 2 * m.margin + m.button_h;
-  return w <= screen_w && h <= screen_h;
+  return LayOutMessage(text, MeasuresAt(density, error).parts, {0, 0, screen_w, screen_h}, &Measure).fits_whole;
 }
 
 // The density to draw a message at: the screen's, or as much less as the whole message needs to
@@ -156,9 +132,9 @@ void UsableArea(int x, int y, bool error, int& ax, int& ay, int& aw, int& ah) {
   int sx = 0, sy = 0, sw = 0, sh = 0;
   Fl::screen_xywh(sx, sy, sw, sh, x, y);
   Fl::screen_work_area(ax, ay, aw, ah, x, y);
-  const Measures least(LeastDensity(), error);
+  const MessageParts least = MeasuresAt(LeastDensity(), error).parts;
   const bool inside = ax >= sx && ay >= sy && aw > 0 && ah > 0 && ax + aw <= sx + sw && ay + ah <= sy + sh;
-  if (!inside || aw < least.LeastWidth() || ah < least.LeastHeight()) {
+  if (!inside || aw < LeastMessageWidth(least) || ah < LeastMessageHeight(least)) {
     ax = sx;
     ay = sy;
     aw = sw;
@@ -200,45 +176,30 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& window
   }
   const int density =
       DensityThatFits(DensityForWholeText(text_, pixels_per_inch, error, sw, sh), error, sw, sh);
-  const auto px = [density](int at96) { return ScaleFrom96(at96, density); };
-  const Measures m(density, error);  // sets the text font too, for measuring below
-  const int line_w = LineWidth(m, density, sw);
-  const auto measure = &Measure;
-  std::vector<std::string_view> lines = WrapText(text_, line_w, measure);
-  // Taller than the room under it leaves: the text scrolls, wrapped again beside the scroll bar.
-  const int text_room_h = sh - 3 * m.margin - m.button_h;
-  const bool scrolls = static_cast<int>(lines.size()) * m.line_height > std::max(text_room_h, m.mark);
-  if (scrolls) lines = WrapText(text_, std::max(1, line_w - m.scrollbar), measure);
-  int text_w = 0;
-  for (const auto& line : lines) text_w = std::max(text_w, measure(line) + 1);
-  const int text_h = static_cast<int>(lines.size()) * m.line_height;
-
-  const int scroll_w = scrolls ? m.scrollbar : 0;
-  const int content_w = std::max(text_w + scroll_w + m.mark + m.mark_gap, std::max(m.button_w, px(160)));
-  const int w_total = std::min(content_w + 2 * m.margin, sw);
-  const int h_total = std::min(m.margin + std::max(text_h, m.mark) + 2 * m.margin + m.button_h, sh);
-  size(w_total, h_total);
-  position(sx + (sw - w_total) / 2, sy + (sh - h_total) / 2);
+  const Measures m = MeasuresAt(density, error);  // sets the text font too, for measuring below
+  MessageGeometry layout = LayOutMessage(text_, m.parts, {sx, sy, sw, sh}, &Measure);
+  size(layout.window.width, layout.window.height);
+  position(layout.window.x, layout.window.y);
 
   begin();
-  if (error) new StopMark(m.margin, m.margin, m.mark);  // children are owned and deleted by the window
-  const int view_x = m.margin + m.mark + m.mark_gap;
-  if (scrolls) {
+  // Children are owned and deleted by the window.
+  if (error) new StopMark(layout.mark.x, layout.mark.y, layout.mark.width);
+  const MessageRect& view = layout.view;
+  if (layout.scrolls) {
     // The OK button stays in view below the text.
-    const int view_h = h_total - m.button_h - 3 * m.margin;
-    auto* scroll = new Fl_Scroll(view_x, m.margin, w_total - view_x - m.margin, view_h);
+    auto* scroll = new Fl_Scroll(view.x, view.y, view.width, view.height);
     scroll->type(Fl_Scroll::VERTICAL_ALWAYS);
-    scroll->scrollbar_size(m.scrollbar);
+    scroll->scrollbar_size(m.parts.scrollbar);
     scroll->box(FL_NO_BOX);
-    text_view_ = new MessageText(view_x, m.margin, text_w, text_h, text_, std::move(lines), kTextFont, m.text_size,
-                                 m.line_height, density);
+    text_view_ = new MessageText(view.x, view.y, layout.text_width, layout.text_height, text_, std::move(layout.lines),
+                                 kTextFont, m.text_size, m.parts.line_height, density);
     scroll->end();
   } else {
-    text_view_ = new MessageText(view_x, m.margin + std::max(0, (m.mark - text_h) / 2), text_w, text_h, text_,
-                                 std::move(lines), kTextFont, m.text_size, m.line_height, density);
+    text_view_ = new MessageText(view.x, view.y, view.width, view.height, text_, std::move(layout.lines), kTextFont,
+                                 m.text_size, m.parts.line_height, density);
   }
-  auto* ok = new DefaultButton((w_total - m.button_w) / 2, h_total - m.margin - m.button_h, m.button_w, m.button_h,
-                               "OK");
+  const MessageRect& place = layout.ok;
+  auto* ok = new DefaultButton(place.x, place.y, place.width, place.height, "OK");
   ok_ = ok;
   ok->labelsize(m.text_size);
   ok->callback(&MessageDialog::Dismissed, this);
@@ -264,26 +225,21 @@ void TypeAsDialog(Display* display, Window window) {
                   1);
 }
 
-template <class Function>
-Function* XlibMapFunction(const char* name) {
-  return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
-}
-
 }  // namespace
 
 }  // namespace platform::x11
 
 // The toolkit maps a window as soon as it makes it, and has no window types but a menu's: these
-// two stand in for Xlib's (found first, as XOpenIM in ToolkitStart.cpp is) to type a message's
+// two interpose Xlib's (found first, as XOpenIM in ToolkitStart.cpp is) to type a message's
 // window just before its map request.
 extern "C" __attribute__((visibility("default"))) int XMapWindow(Display* display, Window window) {
-  static auto* const map = platform::x11::XlibMapFunction<int(Display*, Window)>("XMapWindow");
+  static auto* const map = platform::x11::XlibFunction<int(Display*, Window)>("XMapWindow");
   if (platform::x11::mapping_message) platform::x11::TypeAsDialog(display, window);
   return map(display, window);
 }
 
 extern "C" __attribute__((visibility("default"))) int XMapRaised(Display* display, Window window) {
-  static auto* const map = platform::x11::XlibMapFunction<int(Display*, Window)>("XMapRaised");
+  static auto* const map = platform::x11::XlibFunction<int(Display*, Window)>("XMapRaised");
   if (platform::x11::mapping_message) platform::x11::TypeAsDialog(display, window);
   return map(display, window);
 }

@@ -3,7 +3,6 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 #include <X11/Xresource.h>
-#include <dlfcn.h>
 
 // This file leans on the toolkit's insides as FLTK 1.3 has them: the private flag
 // Fl::options_read_, fl_open_display opening one input method and one font set through Xlib's
@@ -13,10 +12,10 @@
 #error "ToolkitStart.cpp was written for FLTK 1.3: re-check Fl::options_read_ and that fl_open_display still opens its input method with XOpenIM and its font set with XCreateFontSet, then the version here"
 #endif
 
-#include <cstdlib>
 #include <iterator>
-#include <optional>
-#include <string>
+
+#include "EnvironmentOverride.h"
+#include "XlibFunction.h"
 
 namespace platform::x11 {
 namespace {
@@ -42,29 +41,6 @@ void InternToolkitAtoms(Display* display) {
   Atom atoms[kCount];
   XInternAtoms(display, const_cast<char**>(kToolkitAtoms), kCount, False, atoms);
 }
-
-// Sets an environment variable for as long as this object lives, then gives it back the value
-// it had, or none. Only in a program without other threads: the environment is not thread-safe.
-class EnvironmentOverride {
- public:
-  EnvironmentOverride(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~EnvironmentOverride() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  EnvironmentOverride(const EnvironmentOverride&) = delete;
-  EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // The toolkit keeps whether it has read its options in a private flag. An explicit
 // instantiation may name private members (the language checks no access there): this one hands
@@ -108,18 +84,13 @@ bool DrawsPreedit(XIM input_method) {
   return draws;
 }
 
-template <class Function>
-Function* XlibFunction(const char* name) {
-  return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
-}
-
 }  // namespace
 
 }  // namespace platform::x11
 
 // The toolkit's input methods, and the font set of its input context, are opened through these
-// two functions, which stand in for Xlib's: they are found before Xlib's because this library
-// loaded the toolkit's, so it comes first where the toolkit looks.
+// two functions, which interpose Xlib's: they are found before Xlib's because this module loaded
+// the toolkit's library, so it comes first where the toolkit looks.
 //
 // Every input method the toolkit opens would parse the locale's whole compose table (for
 // en_US.UTF-8 some 5,700 lines) for nothing: this program has push buttons and messages, no text
@@ -134,7 +105,7 @@ Function* XlibFunction(const char* name) {
 extern "C" __attribute__((visibility("default"))) XIM XOpenIM(Display* display, XrmDatabase database,
                                                               char* resource_name, char* resource_class) {
   static auto* const open = platform::x11::XlibFunction<XIM(Display*, XrmDatabase, char*, char*)>("XOpenIM");
-  const platform::x11::EnvironmentOverride no_compose_table("XCOMPOSEFILE", "/dev/null");
+  const platform::EnvironmentOverride no_compose_table("XCOMPOSEFILE", "/dev/null");
   const XIM input_method = open(display, database, resource_name, resource_class);
   if (platform::x11::opening_toolkit) platform::x11::toolkit_input_method = input_method;
   return input_method;

@@ -1,3 +1,31 @@
+// The X11 backend: FLTK over Xlib, loaded as the module arrays-x11.so when a display is named.
+//
+// What it implements:
+// - the main window and its push buttons, scaled to the screen's density (Xft.dpi, else the
+//   server's size in millimetres, else 96); Tab, Shift+Tab, Enter and Space; the close box;
+// - the modal message (MessageDialog): typed as a dialog, centred in the work area of the main
+//   window's monitor, scrolling when taller than it, shrunk on a screen too small for it; OK,
+//   Enter, Space and Escape dismiss it, but not a key already down as it opened; Ctrl+C and
+//   Ctrl+Insert copy its text;
+// - screen readers through the accessibility modules (Accessibility.h), loaded only when
+//   assistive technology is on;
+// - one line and status 1 for a display that is lost, does not answer within 5 seconds, or
+//   fails a request (ProtocolErrors).
+// What it lacks:
+// - text entry: every input method is opened without its compose table (ToolkitStart.cpp);
+// - a change of density while it runs: the density is read once, at the start;
+// - right-to-left text;
+// - Wayland of its own: under a Wayland desktop it runs through Xwayland.
+// What it relies on:
+// - FLTK 1.3 (the build stops on another version: ToolkitStart.cpp, MessageDialog.cpp and
+//   ProtocolErrors.cpp use its insides), found before Xlib, so that the four Xlib functions this
+//   module interposes (XOpenIM, XCreateFontSet, XMapWindow, XMapRaised) are the ones it calls;
+// - Xlib on XCB (libX11 1.6 to 1.8), Xft with fontconfig, and the Render extension for smooth
+//   text (core fonts on a display of few colours);
+// - XInput 2 for key releases outside the program's windows and XKB's detectable auto-repeat
+//   (without them a key held into a message still ends its hold when it is let go over it);
+// - a window manager's EWMH hints where there is one (_NET_WORKAREA, the dialog window type);
+//   none is needed.
 #include "X11Backend.h"
 
 #include <FL/Fl.H>
@@ -173,7 +201,7 @@ std::string WithoutFontconfigLines(const std::string& said) {
 // On a display of few colours (a colour map of 256 entries, PseudoColor, or grey levels) the
 // text drawn through the Render extension comes out as solid bars: there text is drawn the core
 // way, unsmoothed, which reads well at any depth. Before the first font is opened.
-void DrawReadableText(Display* display) {
+void UseCoreTextOnFewColours(Display* display) {
   const int visual_class = DefaultVisual(display, DefaultScreen(display))->c_class;
   if (visual_class == TrueColor || visual_class == DirectColor) return;
   if (FcPattern* defaults = FcPatternCreate()) {
@@ -250,7 +278,7 @@ std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, 
   if (display == nullptr) {
     // Xlib prints the reason a server refused the connection: it goes into the one line. The
     // font lookup ends first, so that nothing it prints comes after that line.
-    static_cast<void>(fonts.Found());
+    static_cast<void>(fonts.AwaitFonts());
     if (const std::string said = WithoutFontconfigLines(capture.Finish()); !said.empty())
       why = "the display \"" + std::string(name) + "\" refused the connection (" + said + ")";
     return nullptr;
@@ -259,7 +287,7 @@ std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, 
   // The toolkit opens the display while fontconfig may still be reading (see FontLookup): the
   // toolkit draws no text as it opens.
   OpenToolkit(display);
-  if (!fonts.Found()) {
+  if (!fonts.AwaitFonts()) {
     const std::string said = capture.Finish();
     why = "no font to draw text with on the display \"" + std::string(name) + "\" (Fontconfig finds none" +
           (said.empty() ? "" : ": " + said) + ")";
@@ -267,7 +295,7 @@ std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, 
     fl_close_display();  // the toolkit's hold on the connection goes with it
     return nullptr;
   }
-  DrawReadableText(display);
+  UseCoreTextOnFewColours(display);
   auto backend = std::make_unique<X11Backend>(identity);
   capture.Finish();  // nothing printed so far is for the user: the window started
   return backend;

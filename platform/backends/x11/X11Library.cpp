@@ -1,8 +1,8 @@
-// The X11 backend's entry point as a library of its own (see platform/seam/BackendLibrary.h).
+// The X11 backend's entry point, as a module (see platform/system/BackendLibrary.h).
 #include "X11Backend.h"
-#include "platform/seam/BackendLibrary.h"
+#include "platform/system/BackendLibrary.h"
 
-extern "C" ARRAYS_BACKEND_ENTRY const char ArraysBackendStamp[] = ARRAYS_BACKEND_STAMP("x11");
+extern "C" ARRAYS_BACKEND_ENTRY const char ArraysModuleStamp[] = ARRAYS_MODULE_STAMP("x11");
 
 extern "C" ARRAYS_BACKEND_ENTRY void ArraysConnectBackend(const platform::ApplicationIdentity& identity,
                                                           std::unique_ptr<platform::Backend>& backend,

@@ -5,7 +5,7 @@
 
 #include "platform/seam/Backend.h"
 
-// A backend built as a library of its own, which the system library loads when it picks that
+// A backend built as a module, a plugin that the system library loads when it picks that
 // backend. Its one entry point, found by name:
 //
 //   extern "C" ARRAYS_BACKEND_ENTRY void ArraysConnectBackend(const platform::ApplicationIdentity&,
@@ -16,7 +16,7 @@
 // Beside it each carries its stamp, which the system library compares with the one it expects
 // before it calls anything:
 //
-//   extern "C" ARRAYS_BACKEND_ENTRY const char ArraysBackendStamp[] = ARRAYS_BACKEND_STAMP("x11");
+//   extern "C" ARRAYS_BACKEND_ENTRY const char ArraysModuleStamp[] = ARRAYS_MODULE_STAMP("x11");
 //
 // the program's version, the interface below, and which backend the library is.
 
@@ -26,13 +26,13 @@
 // built against another interface is not called.
 #define ARRAYS_BACKEND_INTERFACE "2"
 // ARRAYS_VERSION is the program's version, given by the build.
-#define ARRAYS_BACKEND_STAMP(kind) "arrays " ARRAYS_VERSION ", backend interface " ARRAYS_BACKEND_INTERFACE ", " kind
+#define ARRAYS_MODULE_STAMP(kind) "arrays " ARRAYS_VERSION ", backend interface " ARRAYS_BACKEND_INTERFACE ", " kind
 
 namespace platform {
 
 using ConnectBackendFunction = void(const ApplicationIdentity& identity, std::unique_ptr<Backend>& backend,
                                     std::string& why);
 inline constexpr char kConnectBackendSymbol[] = "ArraysConnectBackend";
-inline constexpr char kBackendStampSymbol[] = "ArraysBackendStamp";
+inline constexpr char kModuleStampSymbol[] = "ArraysModuleStamp";
 
 }  // namespace platform

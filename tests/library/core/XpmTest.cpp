@@ -1,4 +1,4 @@
-#include "platform/RgbaImage.h"
+#include "platform/Xpm.h"
 
 #include <gtest/gtest.h>
 
