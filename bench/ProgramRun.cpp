@@ -66,7 +66,7 @@ long Switches(pid_t pid) {
 
 Sample MeasureRun(const std::string& program, const std::string& display, xdrive::XDriver& x,
                   const platform::WindowLayout& main_form, int later_clicks,
-                  const std::vector<std::string>& environment, bool idle) {
+                  const std::vector<std::string>& environment, bool idle, int later_keys) {
   const platform::ButtonLayout& button1 = main_form.buttons.at(0);
   const platform::ButtonLayout& button2 = main_form.buttons.at(1);
   Sample sample;
@@ -98,6 +98,24 @@ Sample MeasureRun(const std::string& program, const std::string& display, xdrive
       for (int m = 0; m < 2; ++m) Dismiss(x, Need(x.WaitForMap("arrays", 10s), "a message of " + program), program);
   }
   sample.later_click_ms = later.empty() ? 0 : Median(later);
+
+  // Later keys: Space on the button the last click left focused, from the key's press (a button
+  // acts on it) to its message mapped. Every key goes to assistive technology first when it is on.
+  const bool on_first_button = later_clicks % 2 == 1;
+  std::vector<double> keys;
+  for (int i = 0; i < later_keys; ++i) {
+    x.MovePointer(main, 2, 2);  // without a window manager, the keyboard follows the pointer
+    std::this_thread::sleep_for(20ms);
+    const auto pressed = Clock::now();
+    x.KeyDown("space");
+    Need(x.WaitForMap("arrays", 10s), "a message of " + program + " after Space");
+    keys.push_back(Milliseconds(x.LastMapTime() - pressed));
+    x.KeyUp("space");
+    Dismiss(x, Need(x.AnyMapped("arrays"), "the message of " + program), program);
+    if (on_first_button)
+      for (int m = 0; m < 2; ++m) Dismiss(x, Need(x.WaitForMap("arrays", 10s), "a message of " + program), program);
+  }
+  sample.later_key_ms = keys.empty() ? 0 : Median(keys);
   if (idle) {
     std::this_thread::sleep_for(200ms);
     const long switches_before = Switches(child.Pid());

@@ -42,7 +42,7 @@ tests_packages=(
   libxrandr2  # the benchmarks' second floor links the RandR library the toolkit loads as it starts
   locales desktop-file-utils clang
   lintian appstream git  # the package's checks: lintian, the metainfo's validator, the builds from clones
-  xvfb xdotool xclip x11-utils twm xfonts-base imagemagick tmux valgrind strace
+  xvfb xdotool xclip x11-utils x11-xserver-utils twm xfonts-base imagemagick tmux valgrind strace
   iproute2  # ss: which sockets of the program lead to the X server
   dbus at-spi2-core python3-pyatspi orca speech-dispatcher
   sway grim weston wl-clipboard xwayland  # the Wayland tests' compositors, screenshots and clipboard

@@ -38,6 +38,20 @@ class CursorOnTheFocus(unittest.TestCase):
                 terminal.keys("C-q")
                 self.assertEqual(terminal.status(), 0)
 
+    def test_ok_is_marked_focused_and_default_in_text_a_terminal_without_colour_shows(self):
+        # The screen as text alone, without its colours and reverse video.
+        terminal = Terminal()
+        self.addCleanup(terminal.close)
+        terminal.settled(lambda text: "Button2" in text, "the main window")
+        self.assertNotIn("[< OK >]", terminal.text())
+        terminal.keys("Tab", "Space")
+        text = terminal.settled(terminal.has_message, "the message")
+        box = terminal.message_box(text)
+        self.assertEqual([row for row in box if "[< OK >]" in row], [box[-2]], "\n".join(box))
+        terminal.keys("Escape")
+        terminal.after_keys(lambda text: not terminal.has_message(text), "the message to close")
+        terminal.keys("C-q")
+        self.assertEqual(terminal.status(), 0)
 
 if __name__ == "__main__":
     unittest.main()

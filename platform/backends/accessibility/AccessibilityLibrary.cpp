@@ -10,6 +10,7 @@ extern "C" ARRAYS_ACCESSIBILITY_ENTRY platform::AccessibleDesktop* ArraysStartAc
   static_assert(std::is_same_v<decltype(ArraysStartAccessibility), platform::StartAccessibilityFunction>);
   auto desktop = std::make_unique<platform::AtkDesktop>(application_name, main_window);
   if (!desktop->Start(bus_address, why)) return nullptr;
-  if (open_message != nullptr) desktop->MessageOpened(*open_message->window, *open_message->text, *open_message->ok);
+  if (open_message != nullptr) desktop->MessageOpened(*open_message->window, *open_message->text, *open_message->drawn,
+                                                  *open_message->ok);
   return desktop.release();  // the caller's from here
 }

@@ -84,6 +84,7 @@ struct AccessibleObject::Vtable {
       case AccessibleKind::kButton:
         atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
         if (owner->focused_) atk_state_set_add_state(states, ATK_STATE_FOCUSED);
+        if (owner->default_) atk_state_set_add_state(states, ATK_STATE_DEFAULT);
         break;
       case AccessibleKind::kLabel:
         atk_state_set_add_state(states, ATK_STATE_MULTI_LINE);
@@ -114,7 +115,13 @@ struct AccessibleObject::Vtable {
     return TRUE;
   }
   static const gchar* ActionName(AtkAction* action, gint index) { return ActionCount(action) > index ? "click" : nullptr; }
-  static const gchar* ActionNothing(AtkAction*, gint) { return ""; }
+  // As GTK's buttons tell them.
+  static const gchar* ActionDescription(AtkAction* action, gint index) {
+    return ActionCount(action) > index ? "Clicks the button" : nullptr;
+  }
+  static const gchar* KeyBinding(AtkAction* action, gint index) {
+    return ActionCount(action) > index ? OwnerOf(action)->key_binding_.c_str() : nullptr;
+  }
 
   // The text counts characters, not bytes.
   static gchar* Text(AtkText* text, gint start, gint end) {
@@ -134,27 +141,148 @@ struct AccessibleObject::Vtable {
     if (owner == nullptr || offset < 0 || offset >= CharacterCount(text)) return 0;
     return g_utf8_get_char(g_utf8_offset_to_pointer(owner->text_.c_str(), offset));
   }
+  // A label that cannot be edited or selected keeps its caret at the start, as GTK's does.
   static gint Caret(AtkText*) { return 0; }
-  // A piece of the text around `offset`: the character, or the line it is on (words, sentences
-  // and paragraphs are read as lines: a message's lines are short).
-  static gchar* StringAt(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end) {
-    const AccessibleObject* owner = OwnerOf(text);
-    const gint count = CharacterCount(text);
-    *start = *end = std::clamp<gint>(offset, 0, count);
-    if (owner == nullptr || count == 0) return g_strdup("");
-    if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
-      if (*start < count) *end = *start + 1;
-      return Text(text, *start, *end);
+  static gboolean SetCaret(AtkText*, gint) { return FALSE; }
+
+  // Pieces of the text by boundary, at, before and after an offset (see TextBoundaries).
+  using Kind = TextBoundaries::Kind;
+  static Kind KindOf(AtkTextBoundary boundary) {
+    switch (boundary) {
+      case ATK_TEXT_BOUNDARY_CHAR: return Kind::kCharacter;
+      case ATK_TEXT_BOUNDARY_WORD_START: return Kind::kWordStart;
+      case ATK_TEXT_BOUNDARY_WORD_END: return Kind::kWordEnd;
+      case ATK_TEXT_BOUNDARY_SENTENCE_START: return Kind::kSentenceStart;
+      case ATK_TEXT_BOUNDARY_SENTENCE_END: return Kind::kSentenceEnd;
+      case ATK_TEXT_BOUNDARY_LINE_START: return Kind::kLineStart;
+      case ATK_TEXT_BOUNDARY_LINE_END: return Kind::kLineEnd;
     }
-    const gint at = std::min(*start, count - 1);
-    gint first = at, last = at;
-    while (first > 0 && CharacterAt(text, first - 1) != '\n') --first;
-    while (last < count && CharacterAt(text, last) != '\n') ++last;
-    if (last < count) ++last;  // the line with its break
-    *start = first;
-    *end = last;
-    return Text(text, first, last);
+    return Kind::kCharacter;
   }
+  static Kind KindOf(AtkTextGranularity granularity) {
+    switch (granularity) {
+      case ATK_TEXT_GRANULARITY_CHAR: return Kind::kCharacter;
+      case ATK_TEXT_GRANULARITY_WORD: return Kind::kWordStart;
+      case ATK_TEXT_GRANULARITY_SENTENCE: return Kind::kSentenceStart;
+      case ATK_TEXT_GRANULARITY_LINE: return Kind::kLineStart;
+      case ATK_TEXT_GRANULARITY_PARAGRAPH: return Kind::kParagraph;
+    }
+    return Kind::kCharacter;
+  }
+  template <TextBoundaries::Piece (TextBoundaries::*Find)(Kind, int) const, class Boundary>
+  static gchar* Piece(AtkText* text, gint offset, Boundary boundary, gint* start, gint* end) {
+    const AccessibleObject* owner = OwnerOf(text);
+    *start = *end = 0;
+    if (owner == nullptr || !owner->boundaries_) return g_strdup("");
+    const TextBoundaries::Piece piece = (*owner->boundaries_.*Find)(KindOf(boundary), offset);
+    *start = piece.start;
+    *end = piece.end;
+    return Text(text, piece.start, piece.end);
+  }
+  static gchar* TextAt(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start, gint* end) {
+    return Piece<&TextBoundaries::At>(text, offset, boundary, start, end);
+  }
+  static gchar* TextBefore(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start, gint* end) {
+    return Piece<&TextBoundaries::Before>(text, offset, boundary, start, end);
+  }
+  static gchar* TextAfter(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start, gint* end) {
+    return Piece<&TextBoundaries::After>(text, offset, boundary, start, end);
+  }
+  static gchar* StringAt(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end) {
+    return Piece<&TextBoundaries::At>(text, offset, granularity, start, end);
+  }
+
+  // Where characters are drawn: the backend's boxes, inside the message's window, moved to the
+  // coordinates asked for.
+  static bool Place(const AccessibleObject& owner, AtkCoordType coordinates, int& dx, int& dy) {
+    if (owner.widget_ == nullptr || owner.drawn_ == nullptr) return false;
+    dx = dy = 0;
+    if (coordinates == ATK_XY_PARENT) {  // the label's own corner
+      dx = -owner.widget_->x();
+      dy = -owner.widget_->y();
+    } else if (Fl_Window* const top = owner.widget_->top_window()) {
+      Origin(*top, coordinates, dx, dy);
+    }
+    return true;
+  }
+  static void CharacterExtents(AtkText* text, gint offset, gint* x, gint* y, gint* width, gint* height,
+                               AtkCoordType coordinates) {
+    *x = *y = *width = *height = -1;
+    const AccessibleObject* owner = OwnerOf(text);
+    int dx = 0, dy = 0;
+    if (owner == nullptr || offset < 0 || offset >= CharacterCount(text) || !Place(*owner, coordinates, dx, dy))
+      return;
+    const DrawnText::Box box = owner->drawn_->CharacterBox(offset);
+    *x = box.x + dx;
+    *y = box.y + dy;
+    *width = box.w;
+    *height = box.h;
+  }
+  static void RangeExtents(AtkText* text, gint start, gint end, AtkCoordType coordinates, AtkTextRectangle* range) {
+    *range = {-1, -1, -1, -1};
+    const AccessibleObject* owner = OwnerOf(text);
+    int dx = 0, dy = 0;
+    end = std::min(end, CharacterCount(text));
+    if (owner == nullptr || start < 0 || start >= end || !Place(*owner, coordinates, dx, dy)) return;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    for (gint offset = start; offset < end; ++offset) {
+      const DrawnText::Box box = owner->drawn_->CharacterBox(offset);
+      if (offset == start || box.x < left) left = box.x;
+      if (offset == start || box.y < top) top = box.y;
+      if (offset == start || box.x + box.w > right) right = box.x + box.w;
+      if (offset == start || box.y + box.h > bottom) bottom = box.y + box.h;
+    }
+    *range = {left + dx, top + dy, right - left, bottom - top};
+  }
+  static gint OffsetAtPoint(AtkText* text, gint x, gint y, AtkCoordType coordinates) {
+    const AccessibleObject* owner = OwnerOf(text);
+    int dx = 0, dy = 0;
+    if (owner == nullptr || !Place(*owner, coordinates, dx, dy)) return -1;
+    for (gint offset = 0, count = CharacterCount(text); offset < count; ++offset) {
+      const DrawnText::Box box = owner->drawn_->CharacterBox(offset);
+      if (x >= box.x + dx && x < box.x + dx + box.w && y >= box.y + dy && y < box.y + dy + box.h) return offset;
+    }
+    return -1;
+  }
+
+  // One run of one look: the whole text, in the message's font and colours, read-only.
+  static AtkAttributeSet* Attributes(const AccessibleObject* owner) {
+    if (owner == nullptr || owner->drawn_ == nullptr) return nullptr;
+    const DrawnText::Style style = owner->drawn_->TextStyle();
+    // Colours as GTK gives them: red, green and blue from 0 to 65535.
+    const auto colour = [](const DrawnText::Colour& c) {
+      return g_strdup_printf("%u,%u,%u", c.red * 257u, c.green * 257u, c.blue * 257u);
+    };
+    const std::pair<AtkTextAttribute, gchar*> facts[] = {
+        {ATK_TEXT_ATTR_FAMILY_NAME, g_strdup(style.family.c_str())},
+        {ATK_TEXT_ATTR_SIZE, g_strdup_printf("%d", static_cast<int>(style.points + 0.5))},
+        {ATK_TEXT_ATTR_WEIGHT, g_strdup_printf("%d", style.weight)},
+        {ATK_TEXT_ATTR_STYLE, g_strdup("normal")},
+        {ATK_TEXT_ATTR_FG_COLOR, colour(style.foreground)},
+        {ATK_TEXT_ATTR_BG_COLOR, colour(style.background)},
+        {ATK_TEXT_ATTR_EDITABLE, g_strdup("false")},
+        {ATK_TEXT_ATTR_INVISIBLE, g_strdup("false")},
+        {ATK_TEXT_ATTR_JUSTIFICATION, g_strdup("left")},
+        {ATK_TEXT_ATTR_DIRECTION, g_strdup("ltr")},
+        {ATK_TEXT_ATTR_WRAP_MODE, g_strdup("word")},
+    };
+    AtkAttributeSet* set = nullptr;
+    for (const auto& [name, value] : facts) {
+      auto* const attribute = static_cast<AtkAttribute*>(g_malloc(sizeof(AtkAttribute)));
+      attribute->name = g_strdup(atk_text_attribute_get_name(name));
+      attribute->value = value;
+      set = g_slist_append(set, attribute);
+    }
+    return set;
+  }
+  static AtkAttributeSet* RunAttributes(AtkText* text, gint offset, gint* start, gint* end) {
+    const gint count = CharacterCount(text);
+    *start = 0;
+    *end = count;
+    if (offset < 0 || offset > count) *start = *end = -1;
+    return *start < 0 ? nullptr : Attributes(OwnerOf(text));
+  }
+  static AtkAttributeSet* DefaultAttributes(AtkText* text) { return Attributes(OwnerOf(text)); }
   static gint SelectionCount(AtkText*) { return 0; }
 
   static void ClassInit(gpointer type_class, gpointer) {
@@ -173,8 +301,8 @@ struct AccessibleObject::Vtable {
     action->get_n_actions = &ActionCount;
     action->get_name = &ActionName;
     action->get_localized_name = &ActionName;
-    action->get_description = &ActionNothing;
-    action->get_keybinding = &ActionNothing;
+    action->get_description = &ActionDescription;
+    action->get_keybinding = &KeyBinding;
   }
   static void TextInit(gpointer interface, gpointer) {
     auto* const text = static_cast<AtkTextIface*>(interface);
@@ -182,7 +310,16 @@ struct AccessibleObject::Vtable {
     text->get_character_count = &CharacterCount;
     text->get_character_at_offset = &CharacterAt;
     text->get_caret_offset = &Caret;
+    text->set_caret_offset = &SetCaret;
+    text->get_text_at_offset = &TextAt;
+    text->get_text_before_offset = &TextBefore;
+    text->get_text_after_offset = &TextAfter;
     text->get_string_at_offset = &StringAt;
+    text->get_character_extents = &CharacterExtents;
+    text->get_range_extents = &RangeExtents;
+    text->get_offset_at_point = &OffsetAtPoint;
+    text->get_run_attributes = &RunAttributes;
+    text->get_default_attributes = &DefaultAttributes;
     text->get_n_selections = &SelectionCount;
   }
   static void WindowInit(gpointer, gpointer) {}  // the window interface is its signals alone
@@ -241,6 +378,15 @@ void AccessibleObject::RemoveChild(AccessibleObject& child) {
   children_.erase(found);
   child.parent_ = nullptr;
   g_signal_emit_by_name(atk_, "children-changed::remove", index, child.atk_);
+}
+
+void AccessibleObject::SetText(std::string text, const DrawnText& drawn) {
+  text_ = std::move(text);
+  drawn_ = &drawn;
+  glong count = 0;
+  gunichar* const characters = g_utf8_to_ucs4_fast(text_.c_str(), -1, &count);
+  boundaries_ = std::make_unique<TextBoundaries>(std::u32string(characters, characters + count), drawn.LineStarts());
+  g_free(characters);
 }
 
 void AccessibleObject::SetFocused(bool focused) {

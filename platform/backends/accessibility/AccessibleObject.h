@@ -3,8 +3,12 @@
 #include <atk/atk.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "AccessibleDesktop.h"
+#include "TextBoundaries.h"
 
 class Fl_Widget;
 
@@ -32,13 +36,18 @@ class AccessibleObject {
   // Adds a child last (announced as added when `announce` is set).
   void AddChild(AccessibleObject& child, bool announce);
   void RemoveChild(AccessibleObject& child);
-  // The text a label reads, with its own line breaks.
-  void SetText(std::string text) { text_ = std::move(text); }
+  // The text a label reads, with its own line breaks, and how the window backend draws it.
+  void SetText(std::string text, const DrawnText& drawn);
   // What the object's one action does, and when it can (always, without `can_act`). Run from
   // the toolkit's loop after the client's call has been answered.
   void SetAction(std::function<void()> action, std::function<bool()> can_act = nullptr) {
     action_ = std::move(action);
     can_act_ = std::move(can_act);
+  }
+  // The button Enter presses in its window, and the key that does.
+  void SetDefault(std::string key_binding) {
+    default_ = true;
+    key_binding_ = std::move(key_binding);
   }
   void SetFocused(bool focused);
   void SetActive(bool active);
@@ -63,8 +72,12 @@ class AccessibleObject {
   AccessibleObject* parent_ = nullptr;
   std::vector<AccessibleObject*> children_;
   std::string text_;
+  const DrawnText* drawn_ = nullptr;
+  std::unique_ptr<TextBoundaries> boundaries_;
   std::function<void()> action_;
   std::function<bool()> can_act_;
+  std::string key_binding_;
+  bool default_ = false;
   bool focused_ = false;
   bool active_ = false;
   bool modal_ = false;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "KeyEventListeners.h"
 #include "LibraryMessages.h"
 
 namespace platform {
@@ -124,6 +125,7 @@ bool AtkDesktop::Start(const std::string& bus_address, std::string& why) {
   util->get_root = &AtkDesktop::Root;
   util->get_toolkit_name = &ToolkitName;
   util->get_toolkit_version = &ToolkitVersion;
+  KeyEventListeners::Serve(*util);  // the bridge registers its key listener as it starts
   // The connection the bridge will use, opened first so that this filter sees the registry's
   // signals before the bridge's own filter takes them. It only notes them: the window and the
   // focus are told again after the dispatch, once the bridge has taken in the new listener.
@@ -227,7 +229,7 @@ AccessibleObject* AtkDesktop::ObjectAt(const char* path) const {
   return nullptr;
 }
 
-void AtkDesktop::MessageOpened(Fl_Window& message, const std::string& text, Fl_Widget& ok) {
+void AtkDesktop::MessageOpened(Fl_Window& message, const std::string& text, const DrawnText& drawn, Fl_Widget& ok) {
   if (!started_) return;
   auto opened = std::make_unique<Message>();
   opened->window = &message;
@@ -236,10 +238,11 @@ void AtkDesktop::MessageOpened(Fl_Window& message, const std::string& text, Fl_W
   opened->frame->SetModal(true);
   opened->label = std::make_unique<AccessibleObject>(AccessibleKind::kLabel, ATK_ROLE_LABEL, text,
                                                      TextWidget(message, ok));
-  opened->label->SetText(text);
+  opened->label->SetText(text, drawn);
   opened->ok = std::make_unique<AccessibleObject>(AccessibleKind::kButton, ATK_ROLE_PUSH_BUTTON,
                                                   ok.label() != nullptr ? ok.label() : "", &ok);
   opened->ok->SetAction([button = &ok] { Press(button); });
+  opened->ok->SetDefault("Return");
   opened->frame->AddChild(*opened->label, false);
   opened->frame->AddChild(*opened->ok, false);
   application_.AddChild(*opened->frame, true);

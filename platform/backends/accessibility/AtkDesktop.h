@@ -28,7 +28,7 @@ class AtkDesktop final : public AccessibleDesktop {
   // when it does not start.
   bool Start(const std::string& bus_address, std::string& why);
 
-  void MessageOpened(Fl_Window& message, const std::string& text, Fl_Widget& ok) override;
+  void MessageOpened(Fl_Window& message, const std::string& text, const DrawnText& drawn, Fl_Widget& ok) override;
   void MessageClosed(Fl_Window& message) override;
   void Ending() noexcept override { BridgeSocket::Remove(); }
 

@@ -376,8 +376,11 @@ void DrawMessageBottom(TerminalBackend::Message& message, const MessageRoom& roo
                        const std::vector<std::string>& notes, attr_t ok_attributes) {
   const TerminalBackend::Box& box = message.box;
   const int ok_line = room.ok_row ? Bottom(box) - 1 : Bottom(box);
-  message.ok = {ok_line, box.column + (box.columns - 6) / 2, 1, 6};
-  if (room.bottom_rows > 0 || room.ok_row) Put(message.ok.row, message.ok.column, "[ OK ]", ok_attributes);
+  // OK has the focus and is what Enter presses: the angle marks say so without colour.
+  constexpr char kOk[] = "[< OK >]";
+  constexpr int kOkCells = sizeof kOk - 1;
+  message.ok = {ok_line, box.column + (box.columns - kOkCells) / 2, 1, kOkCells};
+  if (room.bottom_rows > 0 || room.ok_row) Put(message.ok.row, message.ok.column, kOk, ok_attributes);
   if (room.ok_row && room.bottom_rows > 0) {
     for (const std::string& note : notes) {
       if (Cells(note) > box.columns - 4) continue;

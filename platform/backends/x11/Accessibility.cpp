@@ -83,10 +83,11 @@ void Accessibility::Enable(const std::string& bus_address) {
   if (!desktop_) Report(application_name_, why);
 }
 
-void Accessibility::MessageOpened(Fl_Window& message, const std::string& text, Fl_Widget& ok) {
+void Accessibility::MessageOpened(Fl_Window& message, const std::string& text, const DrawnText& drawn,
+                                  Fl_Widget& ok) {
   if (current_ == nullptr || !current_->watch_) return;
-  current_->open_message_ = OpenMessage{&message, &text, &ok};
-  if (current_->desktop_) current_->desktop_->MessageOpened(message, text, ok);
+  current_->open_message_ = OpenMessage{&message, &text, &drawn, &ok};
+  if (current_->desktop_) current_->desktop_->MessageOpened(message, text, drawn, ok);
 }
 
 void Accessibility::MessageClosed(Fl_Window& message) {

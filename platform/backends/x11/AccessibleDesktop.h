@@ -1,13 +1,40 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Fl_Widget;
 class Fl_Window;
 
 namespace platform {
+
+// How the window backend draws a message's text: where each character is, where each drawn line
+// starts and how the text looks, for a screen reader to find and read it as it is on the screen.
+// Offsets count characters of the message's text.
+class DrawnText {
+ public:
+  struct Box {
+    int x, y, w, h;  // inside the message's window
+  };
+  struct Colour {
+    std::uint8_t red, green, blue;
+  };
+  struct Style {
+    std::string family;
+    double points;  // the text's size in points at the screen's density
+    int weight;     // 400 regular, 700 bold
+    Colour foreground, background;
+  };
+  virtual ~DrawnText() = default;
+  // The box the character at `offset` is drawn in; a line feed, a zero-wide box where its line ends.
+  virtual Box CharacterBox(int offset) const = 0;
+  // Where each drawn line starts, in order: a line feed ends a line, and so does wrapping.
+  virtual std::vector<int> LineStarts() const = 0;
+  virtual Style TextStyle() const = 0;
+};
 
 // What assistive technology is told of the program's windows, by the accessibility module
 // (backends/accessibility) once assistive technology is on. The window backend calls it where
@@ -15,8 +42,8 @@ namespace platform {
 class AccessibleDesktop {
  public:
   virtual ~AccessibleDesktop() = default;
-  // A message is up, with its text (its own line breaks) and its OK button.
-  virtual void MessageOpened(Fl_Window& message, const std::string& text, Fl_Widget& ok) = 0;
+  // A message is up, with its text (its own line breaks), how that is drawn, and its OK button.
+  virtual void MessageOpened(Fl_Window& message, const std::string& text, const DrawnText& drawn, Fl_Widget& ok) = 0;
   // The message is dismissed and about to be destroyed.
   virtual void MessageClosed(Fl_Window& message) = 0;
   // The program is about to end at once (_exit), with no exit handler run: what the
@@ -28,6 +55,7 @@ class AccessibleDesktop {
 struct OpenMessage {
   Fl_Window* window;
   const std::string* text;
+  const DrawnText* drawn;
   Fl_Widget* ok;
 };
 

@@ -23,7 +23,9 @@
 #endif
 
 #include "Accessibility.h"
+#include "DefaultButton.h"
 #include "DisplayConnection.h"
+#include "MessageText.h"
 #include "XlibFunction.h"
 #include "platform/seam/MessageLayout.h"
 
@@ -47,25 +49,6 @@ int LeastDensity() {
 }
 // The dialogs being shown, innermost last: a key's release ends its hold in all of them.
 std::vector<MessageDialog*> open_dialogs;
-
-// The wrapped text, drawn as it is: no '@' symbols, no '&' marks.
-class TextView : public Fl_Widget {
- public:
-  TextView(int x, int y, int w, int h, std::vector<std::string_view> lines, int size, int line_height)
-      : Fl_Widget(x, y, w, h), lines_(std::move(lines)), size_(size), line_height_(line_height) {}
-  void draw() override {
-    fl_font(kTextFont, size_);
-    fl_color(FL_FOREGROUND_COLOR);
-    const int ascent = line_height_ - fl_descent();
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-      fl_draw(lines_[i].data(), static_cast<int>(lines_[i].size()), x(), y() + static_cast<int>(i) * line_height_ + ascent);
-  }
-
- private:
-  std::vector<std::string_view> lines_;
-  int size_;
-  int line_height_;
-};
 
 // A red disc with a white cross: this message reports a failure.
 class StopMark : public Fl_Widget {
@@ -208,17 +191,17 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& window
     scroll->type(Fl_Scroll::VERTICAL_ALWAYS);
     scroll->scrollbar_size(m.parts.scrollbar);
     scroll->box(FL_NO_BOX);
-    new TextView(view.x, view.y, layout.text_width, layout.text_height, std::move(layout.lines), m.text_size,
-                 m.parts.line_height);
+    text_view_ = new MessageText(view.x, view.y, layout.text_width, layout.text_height, text_, std::move(layout.lines),
+                                 kTextFont, m.text_size, m.parts.line_height, density);
     scroll->end();
   } else {
-    new TextView(view.x, view.y, view.width, view.height, std::move(layout.lines), m.text_size, m.parts.line_height);
+    text_view_ = new MessageText(view.x, view.y, view.width, view.height, text_, std::move(layout.lines), kTextFont,
+                                 m.text_size, m.parts.line_height, density);
   }
   const MessageRect& place = layout.ok;
-  auto* ok = new Fl_Button(place.x, place.y, place.width, place.height, "OK");
+  auto* ok = new DefaultButton(place.x, place.y, place.width, place.height, "OK");
   ok_ = ok;
   ok->labelsize(m.text_size);
-  ok->clear_visible_focus();  // keys go to the dialog, which knows which of them may dismiss it
   ok->callback(&MessageDialog::Dismissed, this);
   end();
 
@@ -304,7 +287,7 @@ void MessageDialog::Run() {
     if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) held_keys_.push_back(key);
   }
   take_focus();
-  Accessibility::MessageOpened(*this, text_, *ok_);
+  Accessibility::MessageOpened(*this, text_, *text_view_, *ok_);
   while (!dismissed_ && shown()) {
     Fl::wait();
     if (unmapped_ && !dismissed_ && shown()) MapAgain();

@@ -11,6 +11,8 @@ class Fl_Window;
 
 namespace platform::x11 {
 
+class MessageText;
+
 // A modal message: the text word-wrapped, one OK button, an optional stop mark for errors.
 // Run returns once the user has dismissed it. It has the keyboard while it is open: keys that
 // reach the program's other windows are its, and it takes the input focus where the keyboard
@@ -52,6 +54,7 @@ class MessageDialog : public Fl_Double_Window {
   std::string window_class_;
   std::string text_;
   Fl_Button* ok_ = nullptr;  // a child, owned by the window
+  MessageText* text_view_ = nullptr;  // a child too
   bool dismissed_ = false;
   bool exposed_ = false;            // viewable, and so able to have the input focus
   bool set_focus_ = false;          // the message set the input focus on itself

@@ -528,8 +528,8 @@ class TerminalSession(Session):
 
     def click_ok(self, message):
         terminal = self.terminal
-        row, column = terminal.find("[ OK ]", terminal.settled(terminal.has_message, "a message"))
-        terminal.click(row, column + 2)
+        row, column = terminal.find("[< OK >]", terminal.settled(terminal.has_message, "a message"))
+        terminal.click(row, column + 3)
         terminal.after_keys(lambda text: not terminal.has_message(text), "the message to close by OK")
 
     def assert_no_message(self, settle=0.4):

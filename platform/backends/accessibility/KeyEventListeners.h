@@ -1,0 +1,25 @@
+#pragma once
+
+#include <atk/atk.h>
+
+namespace platform {
+
+// The key event listeners of ATK's utility (atk_add_key_event_listener), through which the
+// bridge hands each key to the screen reader before the program sees it. While one is
+// registered, every key press and release reported to one of the program's windows goes to the
+// listeners first, and a key one of them consumes is dropped: the program never acts on it.
+// With none registered, keys take their way unwatched.
+class KeyEventListeners {
+ public:
+  // Makes ATK's utility class keep its key listeners here: before the bridge starts, which
+  // registers its listener as it does.
+  static void Serve(AtkUtilClass& util);
+
+ private:
+  static guint Add(AtkKeySnoopFunc listener, gpointer data);
+  static void Remove(guint id);
+  // Sees every event before the toolkit does, while a listener is registered.
+  static int Snoop(void* event, void*);
+};
+
+}  // namespace platform

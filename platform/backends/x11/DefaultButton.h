@@ -1,0 +1,17 @@
+#pragma once
+
+#include <FL/Fl_Button.H>
+
+namespace platform::x11 {
+
+// A message's OK: the button Enter presses, drawn as the default button (a ring in the text's
+// colour around it) and with the focus cue (a dotted frame inside it) while its message is up,
+// since every key typed into the message is taken as meant for OK. The keyboard itself stays
+// with the message's window, which knows which keys may dismiss it.
+class DefaultButton : public Fl_Button {
+ public:
+  DefaultButton(int x, int y, int w, int h, const char* caption);
+  void draw() override;
+};
+
+}  // namespace platform::x11
