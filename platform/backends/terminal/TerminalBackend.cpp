@@ -55,6 +55,11 @@ constexpr int kPixelsPerRow = 16;
 int ToColumns(int pixels) { return (pixels + kPixelsPerColumn / 2) / kPixelsPerColumn; }
 int ToRows(int pixels) { return (pixels + kPixelsPerRow / 2) / kPixelsPerRow; }
 
+// A message's OK: it has the focus and is what Enter presses, which the angle marks say without
+// colour.
+constexpr char kOk[] = "[< OK >]";
+constexpr int kOkCells = sizeof kOk - 1;
+
 constexpr int kCtrlC = 3;
 constexpr int kCtrlQ = 17;
 constexpr int kCtrlZ = 26;
@@ -284,7 +289,7 @@ MessageRoom RoomForMessage(bool error) {
 }
 
 // The room as the parts of the message's shared layout, in cells: "(X)" and a blank column for
-// the mark, "[ OK ]", the text as wide as the screen leaves (no preferred width: a terminal's
+// the mark, OK's caption, the text as wide as the screen leaves (no preferred width: a terminal's
 // lines are as long as it is wide), at least 8 columns, and room for the title in the frame.
 MessageParts PartsInCells(const MessageRoom& room, const std::string& title) {
   MessageParts parts;
@@ -295,7 +300,7 @@ MessageParts PartsInCells(const MessageRoom& room, const std::string& title) {
   parts.mark_width = room.mark > 0 ? room.mark - 1 : 0;
   parts.mark_height = room.mark > 0 ? 1 : 0;
   parts.mark_gap = room.mark > 0 ? 1 : 0;
-  parts.ok_width = 6;
+  parts.ok_width = kOkCells;
   parts.ok_height = room.ok_row ? 1 : 0;
   parts.least_content_width = std::max(Cells(title) + 6, 8);
   parts.line_height = 1;
@@ -376,9 +381,6 @@ void DrawMessageBottom(TerminalBackend::Message& message, const MessageRoom& roo
                        const std::vector<std::string>& notes, attr_t ok_attributes) {
   const TerminalBackend::Box& box = message.box;
   const int ok_line = room.ok_row ? Bottom(box) - 1 : Bottom(box);
-  // OK has the focus and is what Enter presses: the angle marks say so without colour.
-  constexpr char kOk[] = "[< OK >]";
-  constexpr int kOkCells = sizeof kOk - 1;
   message.ok = {ok_line, box.column + (box.columns - kOkCells) / 2, 1, kOkCells};
   if (room.bottom_rows > 0 || room.ok_row) Put(message.ok.row, message.ok.column, kOk, ok_attributes);
   if (room.ok_row && room.bottom_rows > 0) {
