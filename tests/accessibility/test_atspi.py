@@ -7,7 +7,7 @@ import subprocess
 import sys
 import unittest
 
-from harness.desktop import DesktopSession
+from harness.desktop import DesktopSession, session_read_by_client
 from harness.layout import UNIT1
 from harness.texts import ONE_D, TWO_D
 from harness.waiting import wait_until
@@ -23,18 +23,9 @@ events = []  # (type, role, name, detail1) as the client heard them
 
 def setUpModule():
     global session, pyatspi, GLib
-    session = DesktopSession(dpi=DPI)
-    try:
-        session.set_accessibility("IsEnabled", True)
-    except BaseException:
-        session.stop()
-        raise
-    # The client library finds the accessibility bus through the session's environment, read
-    # when it is first used.
-    os.environ.update(session.env)
-    import pyatspi as client  # noqa: E402 (after the environment is the session's)
+    session, pyatspi = session_read_by_client(dpi=DPI)
     from gi.repository import GLib as glib
-    pyatspi, GLib = client, glib
+    GLib = glib
     pyatspi.Registry.registerEventListener(
         heard, "window:create", "window:activate", "window:deactivate", "window:destroy",
         "object:state-changed:focused", "object:state-changed:active", "object:children-changed")

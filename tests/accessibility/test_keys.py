@@ -3,11 +3,10 @@ AT-SPI as Orca registers its own (pyatspi, synchronous and preemptive, every mod
 combination) hears each key typed into the program's windows, and a key it consumes never
 reaches the program. The real program on the Xvfb of a desktop session of the test's own (see
 harness.desktop); Debian's python3, whose pyatspi this is."""
-import os
 import subprocess
 import unittest
 
-from harness.desktop import DesktopSession
+from harness.desktop import session_read_by_client
 from harness.texts import TWO_D
 from harness.waiting import wait_until
 from harness.x11 import Program
@@ -19,16 +18,9 @@ GLib = None
 
 def setUpModule():
     global session, pyatspi, GLib
-    session = DesktopSession(dpi=96)
-    try:
-        session.set_accessibility("IsEnabled", True)
-    except BaseException:
-        session.stop()
-        raise
-    os.environ.update(session.env)  # read by the client library when it is first used
-    import pyatspi as client  # noqa: E402 (after the environment is the session's)
+    session, pyatspi = session_read_by_client(dpi=96)
     from gi.repository import GLib as glib
-    pyatspi, GLib = client, glib
+    GLib = glib
 
 
 def tearDownModule():

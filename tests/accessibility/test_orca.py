@@ -142,7 +142,10 @@ class ScreenReader:
                     pass
 
 
-class OrcaReads(unittest.TestCase):
+class WithOrca(unittest.TestCase):
+    """Tests of a class that share one desktop session, with its screen reader turned on and Orca
+    reading it: `session` and `orca`."""
+
     @classmethod
     def setUpClass(cls):
         # Orca runs once a user: beside another it refuses to start, and asked to replace it, it
@@ -164,6 +167,9 @@ class OrcaReads(unittest.TestCase):
         cls.orca.stop()
         cls.session.stop()
         cls.turn.release()
+
+
+class OrcaReads(WithOrca):
 
     def start(self):
         since = len(self.orca.utterances())

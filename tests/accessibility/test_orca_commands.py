@@ -6,11 +6,10 @@ none of Orca's keys pressed a button or dismissed a message."""
 import time
 import unittest
 
-from harness.desktop import DesktopSession
 from harness.texts import TWO_D
 from harness.waiting import wait_until
 from harness.x11 import Program
-from test_orca import OrcaTurn, ScreenReader
+from test_orca import WithOrca
 
 LEARN_MODE = "Entering learn mode."
 # Orca takes a key typed again within this time as a double press, a command of its own (twice
@@ -18,24 +17,7 @@ LEARN_MODE = "Entering learn mode."
 DOUBLE_PRESS = 0.5
 
 
-class OrcaCommands(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.turn = OrcaTurn()  # one Orca a user, in turn (see test_orca)
-        cls.session = DesktopSession()
-        try:
-            cls.session.set_accessibility("ScreenReaderEnabled", True)
-            cls.orca = ScreenReader(cls.session)
-        except BaseException:
-            cls.session.stop()
-            cls.turn.release()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.orca.stop()
-        cls.session.stop()
-        cls.turn.release()
+class OrcaCommands(WithOrca):
 
     def said(self, *beginnings, since, after=None, timeout=20):
         """Waits until utterances beginning with `beginnings` have been said in this order after

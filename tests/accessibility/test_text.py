@@ -4,11 +4,10 @@ character is on the screen, checked against the X server's window and the drawn 
 text's attributes and its caret; OK as the default button, with its key and its action, drawn
 with the default ring and the focus cue. pyatspi on a desktop session of the test's own (see
 harness.desktop), the real program on its Xvfb; Debian's python3, whose pyatspi this is."""
-import os
 import subprocess
 import unittest
 
-from harness.desktop import DesktopSession
+from harness.desktop import session_read_by_client
 from harness.texts import TWO_D
 from harness.waiting import wait_until
 from harness.x11 import Program
@@ -19,15 +18,7 @@ pyatspi = None
 
 def setUpModule():
     global session, pyatspi
-    session = DesktopSession(dpi=96)
-    try:
-        session.set_accessibility("IsEnabled", True)
-    except BaseException:
-        session.stop()
-        raise
-    os.environ.update(session.env)  # read by the client library when it is first used
-    import pyatspi as client  # noqa: E402 (after the environment is the session's)
-    pyatspi = client
+    session, pyatspi = session_read_by_client(dpi=96)
 
 
 def tearDownModule():

@@ -71,3 +71,19 @@ class DesktopSession:
             self.holder = None
         self.server.stop()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def session_read_by_client(dpi):
+    """A desktop session at DPI whose accessibility is on, and pyatspi, the screen readers' client
+    library, reading it: (session, pyatspi). The library finds the accessibility bus through the
+    session's environment, which it reads when it is first imported, so this process takes that
+    environment first; one such session a test process."""
+    session = DesktopSession(dpi=dpi)
+    try:
+        session.set_accessibility("IsEnabled", True)
+    except BaseException:
+        session.stop()
+        raise
+    os.environ.update(session.env)
+    import pyatspi  # noqa: E402 (after the environment is the session's)
+    return session, pyatspi
