@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness.programs import SOURCE_DIR
+from harness.debian import BuiltPackage, lintian_tags
 from harness.tmux import Terminal
 
 ARCH = os.environ["ARRAYS_DEB_ARCH"]
@@ -29,21 +29,8 @@ def elf_machine(path):
     return int.from_bytes(header[18:20], "little" if header[5] == 1 else "big")
 
 
-class ArchitecturePackage(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.output = tempfile.mkdtemp(prefix=f"arrays-package-{ARCH}-")
-        built = subprocess.run([os.path.join(SOURCE_DIR, "scripts", "build-deb.sh"), cls.output, ARCH],
-                               capture_output=True, text=True, timeout=1200)
-        assert built.returncode == 0, built.stderr
-        cls.deb = built.stdout.splitlines()[-1]
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.output)
-
-    def field(self, name):
-        return subprocess.run(["dpkg-deb", "-f", self.deb, name], check=True, capture_output=True, text=True).stdout.strip()
+class ArchitecturePackage(BuiltPackage):
+    HOST_ARCH = ARCH
 
     def test_it_is_named_and_built_for_the_architecture_and_depends_on_its_libraries(self):
         self.assertTrue(os.path.basename(self.deb).endswith(f"_{ARCH}.deb"), self.deb)
@@ -65,10 +52,7 @@ class ArchitecturePackage(unittest.TestCase):
             self.assertIn(library, recommends)
 
     def test_lintian_reports_nothing_on_it(self):
-        result = subprocess.run(["lintian", "-I", "--pedantic", self.deb], capture_output=True, text=True, timeout=600)
-        lines = [line for line in (result.stdout + result.stderr).splitlines()
-                 if line and line != "running with root privileges is not recommended!"]
-        self.assertEqual((result.returncode, lines), (0, []))
+        self.assertEqual(lintian_tags(self.deb), (0, []))
 
     def test_installed_against_the_architectures_packages_the_program_works_in_a_terminal(self):
         # dpkg installs it into a folder of the test's own, checking its dependencies against a

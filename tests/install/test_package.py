@@ -7,36 +7,13 @@ import subprocess
 import tempfile
 import unittest
 
+from harness.debian import BuiltPackage, lintian_tags
 from harness.programs import SOURCE_DIR
 from test_install import EXPECTED_FILES, project_version
 
 
-def lintian_tags(path):
-    """lintian's lines on a package, every tag included (-I --pedantic), less its notice that it
-    runs as root."""
-    result = subprocess.run(["lintian", "-I", "--pedantic", path], capture_output=True, text=True, timeout=600)
-    lines = [line for line in (result.stdout + result.stderr).splitlines()
-             if line and line != "running with root privileges is not recommended!"]
-    return result.returncode, lines
-
-
-class Package(unittest.TestCase):
+class Package(BuiltPackage):
     """The Debian package that scripts/build-deb.sh makes with dpkg-buildpackage."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.output = tempfile.mkdtemp(prefix="arrays-package-")
-        built = subprocess.run([os.path.join(SOURCE_DIR, "scripts", "build-deb.sh"), cls.output],
-                               capture_output=True, text=True, timeout=1200)
-        assert built.returncode == 0, built.stderr
-        cls.deb = built.stdout.splitlines()[-1]
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.output)
-
-    def field(self, name):
-        return subprocess.run(["dpkg-deb", "-f", self.deb, name], check=True, capture_output=True, text=True).stdout.strip()
 
     def test_its_build_dependencies_are_met_here_and_name_the_libraries_it_is_built_with(self):
         control = os.path.join(SOURCE_DIR, "debian", "control")
