@@ -94,6 +94,16 @@ def window_texts(caption):
     return json.loads(output) if status == 0 else None
 
 
+def texts_of_window_saying(captions, mark):
+    """The texts of the controls of the first window with one of those captions that shows a text
+    holding `mark`, or None while none does."""
+    for caption in captions:
+        texts = window_texts(caption)
+        if texts and any(mark in text for text in texts):
+            return texts
+    return None
+
+
 def resources(path):
     """The icons, version information and manifest of an executable, as wininspect reads them."""
     return probe("resources", path)
@@ -612,11 +622,7 @@ class SetupByItsPages(unittest.TestCase):
 
     @classmethod
     def _page_with(cls, mark):
-        for caption in cls.CAPTIONS:
-            texts = window_texts(caption)
-            if texts and any(mark in text for text in texts):
-                return texts
-        return None
+        return texts_of_window_saying(cls.CAPTIONS, mark)
 
     @classmethod
     def _press_return(cls, desktop):
@@ -680,11 +686,7 @@ class Interactive:
         test.addCleanup(wine, "taskkill", "/f", "/im", "uninstall.exe")
 
     def _shown(self, mark):
-        for caption in self.captions:
-            texts = window_texts(caption)
-            if texts and any(mark in text for text in texts):
-                return texts
-        return None
+        return texts_of_window_saying(self.captions, mark)
 
     def message(self, mark):
         """The texts of the window once one of them holds `mark`."""
