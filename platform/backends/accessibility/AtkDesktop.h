@@ -14,12 +14,12 @@
 namespace platform {
 
 // The program as ATK objects, put on the accessibility bus by the at-spi2-atk bridge: the
-// application, the main window with its buttons, and each message with its text and OK. The
-// focus and the active window are read from the toolkit after every turn of its loop and told
-// as they change.
+// application, the main window with its buttons, and each message with its text and OK, as the
+// window backend tells them (AccessibleWindows). The focus and the active window are read from
+// it after every turn of its loop and told as they change.
 class AtkDesktop final : public AccessibleDesktop {
  public:
-  AtkDesktop(const std::string& application_name, Fl_Window& main_window);
+  AtkDesktop(const std::string& application_name, AccessibleWindows& windows);
   ~AtkDesktop() override;
   AtkDesktop(const AtkDesktop&) = delete;
   AtkDesktop& operator=(const AtkDesktop&) = delete;
@@ -28,16 +28,18 @@ class AtkDesktop final : public AccessibleDesktop {
   // when it does not start.
   bool Start(const std::string& bus_address, std::string& why);
 
-  void MessageOpened(Fl_Window& message, const std::string& text, const DrawnText& drawn, Fl_Widget& ok) override;
-  void MessageClosed(Fl_Window& message) override;
+  void MessageOpened(const OpenMessage& message) override;
+  void MessageClosed(const AccessibleWidget& window) override;
   void Ending() noexcept override { BridgeSocket::Remove(); }
 
  private:
   struct Message {
-    Fl_Window* window;
+    const AccessibleWidget* window;
     std::unique_ptr<AccessibleObject> frame, label, ok;
   };
   static AtkObject* Root();
+  static const gchar* ToolkitName();
+  static const gchar* ToolkitVersion();
   // Asks the registry for its listeners, `rounds` times in turn, and then tells the active
   // window and the focus again (see Start).
   void AskRegistry(int rounds);
@@ -54,7 +56,8 @@ class AtkDesktop final : public AccessibleDesktop {
   void MainWindowClosed();
 
   static AtkDesktop* current_;
-  Fl_Window& main_window_;
+  AccessibleWindows& windows_;
+  std::string toolkit_name_, toolkit_version_;
   AccessibleObject application_;
   std::unique_ptr<AccessibleObject> main_frame_;
   std::vector<std::unique_ptr<AccessibleObject>> buttons_;

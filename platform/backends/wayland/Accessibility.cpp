@@ -1,0 +1,162 @@
+#include "Accessibility.h"
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "Connection.h"
+#include "MainWindow.h"
+#include "MessageWindow.h"
+
+namespace platform::wayland {
+namespace {
+
+// The first character of `text`, decoded from UTF-8 (0 for none).
+char32_t FirstCharacter(const std::string& text) {
+  if (text.empty()) return 0;
+  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+  const unsigned int lead = byte(0);
+  if (lead < 0x80) return lead;
+  if ((lead & 0xE0) == 0xC0) return ((lead & 0x1F) << 6) | (byte(1) & 0x3F);
+  if ((lead & 0xF0) == 0xE0) return ((lead & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+  return ((lead & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+}
+
+// Whether a character shows: not a control, a blank or the soft hyphen (GLib's "graph").
+bool Shows(char32_t c) { return c > 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0xA0) && c != 0xAD; }
+
+constexpr unsigned int kControlMask = 1u << 2;  // X11's, which the usual keymaps' Control has
+
+}  // namespace
+
+// One part of a window: where it is in the window, showing while the window is.
+class Accessibility::View final : public AccessibleWidget {
+ public:
+  View(const Toplevel& window, std::function<Box()> bounds) : window_(window), bounds_(std::move(bounds)) {}
+  Box Bounds() const override { return bounds_(); }
+  bool WindowOrigin(int&, int&) const override { return false; }
+  bool Showing() const override { return window_.shown(); }
+
+ private:
+  const Toplevel& window_;
+  std::function<Box()> bounds_;
+};
+
+namespace {
+
+std::function<AccessibleWidget::Box()> Whole(const Toplevel& window) {
+  return [&window] { return AccessibleWidget::Box{0, 0, window.width(), window.height()}; };
+}
+
+}  // namespace
+
+Accessibility::Accessibility(const std::string& application_name, Connection& connection, wayland::MainWindow& main_window)
+    : connection_(connection),
+      main_window_(main_window),
+      main_view_(std::make_unique<View>(main_window, Whole(main_window))) {
+  for (const ButtonLayout& button : main_window.layout().buttons)
+    button_views_.push_back(std::make_unique<View>(main_window, [&button] {
+      return AccessibleWidget::Box{button.left, button.top, button.width, button.height};
+    }));
+  support_ = std::make_unique<AccessibilitySupport>(application_name, *this);
+  connection_.SetLostHook([this] { support_->Ending(); });
+}
+
+Accessibility::~Accessibility() {
+  connection_.SetLostHook(nullptr);
+  support_.reset();  // tells clients the windows are gone while they still exist
+  connection_.SetKeyWatch(nullptr);
+}
+
+void Accessibility::Start() { support_->Start(); }
+
+void Accessibility::MessageOpened(MessageWindow& message, const std::string& title) {
+  if (!support_->Watching()) return;
+  Message& opened = messages_[&message];
+  opened.window = std::make_unique<View>(message, Whole(message));
+  opened.text_view = std::make_unique<View>(message, [&message] {
+    int widest = 0;
+    for (const std::string_view line : message.lines()) widest = std::max(widest, message.font().Width(line));
+    int ok_x = 0, ok_y = 0, ok_w = 0, ok_h = 0;
+    message.OkBox(ok_x, ok_y, ok_w, ok_h);
+    // Drawn above OK, as far as the window's foot lets it.
+    const int lines_h = static_cast<int>(message.lines().size()) * message.font().LineHeight();
+    return AccessibleWidget::Box{message.text_x(), message.text_y(), widest,
+                                 std::max(0, std::min(lines_h, ok_y - message.text_y()))};
+  });
+  opened.ok = std::make_unique<View>(message, [&message] {
+    AccessibleWidget::Box box{};
+    message.OkBox(box.x, box.y, box.w, box.h);
+    return box;
+  });
+  const TextFont& font = message.font();
+  const DrawnText::Style style{"Sans", font.pixels() * 72.0 / 96.0, 400, {0, 0, 0}, {0xbf, 0xbf, 0xbf}};
+  opened.drawn = std::make_unique<LaidOutText>(
+      message.text(), message.lines(), message.text_x(), message.text_y(), font.LineHeight(),
+      [&font](std::string_view piece) { return font.Width(piece); }, style);
+  innermost_ = &message;
+  support_->MessageOpened({opened.window.get(), title, &message.text(), opened.drawn.get(),
+                           opened.text_view.get(), opened.ok.get(), "OK", [&message] { message.Dismiss(); }});
+}
+
+void Accessibility::MessageClosed(MessageWindow& message) {
+  const auto found = messages_.find(&message);
+  if (found == messages_.end()) return;
+  support_->MessageClosed(*found->second.window);
+  // The module reads the message no more: it answers "defunct" for what spoke for it.
+  messages_.erase(found);
+  innermost_ = nullptr;
+}
+
+EventLoop& Accessibility::Loop() { return connection_.sources(); }
+
+const AccessibleWidget& Accessibility::MainWindow() const { return *main_view_; }
+
+std::string Accessibility::ToolkitVersion() const { return ARRAYS_VERSION; }
+
+std::string Accessibility::MainTitle() const { return main_window_.layout().caption; }
+
+std::vector<AccessibleWindows::Button> Accessibility::MainButtons() const {
+  std::vector<Button> buttons;
+  const auto& layout = main_window_.layout().buttons;
+  for (std::size_t i = 0; i < layout.size(); ++i)
+    buttons.push_back({layout[i].caption, button_views_[i].get(),
+                       [this, i] { main_window_.Press(static_cast<int>(i)); }});
+  return buttons;
+}
+
+bool Accessibility::MainWindowShown() const { return main_window_.shown(); }
+
+const AccessibleWidget* Accessibility::FocusWindow() const {
+  const Toplevel* const keyboard = connection_.KeyboardWindow();
+  if (keyboard == nullptr) return nullptr;
+  // While a message is open it takes every key, whichever of the program's windows has them.
+  if (innermost_ != nullptr) return messages_.at(innermost_).window.get();
+  return keyboard == &main_window_ ? main_view_.get() : nullptr;
+}
+
+const AccessibleWidget* Accessibility::FocusWidget() const {
+  const AccessibleWidget* const window = FocusWindow();
+  if (window == nullptr) return nullptr;
+  if (innermost_ != nullptr) return messages_.at(innermost_).ok.get();
+  const int focus = main_window_.focus();
+  return focus >= 0 && focus < static_cast<int>(button_views_.size()) ? button_views_[focus].get() : nullptr;
+}
+
+void Accessibility::WatchKeys(std::function<bool(const AccessibleKey&)> listener) {
+  if (!listener) return connection_.SetKeyWatch(nullptr);
+  connection_.SetKeyWatch([this, listener = std::move(listener)](const KeyEvent& event, std::uint32_t code,
+                                                                  std::uint32_t time) {
+    AccessibleKey key{event.pressed, connection_.ModifierMask(), event.symbol, connection_.KeyText(code), code + 8, time};
+    // The key as GTK's ATK utility tells it: the text it types, or where it types nothing that
+    // shows (Tab, Return, a bare modifier), the name of its key symbol.
+    if (key.text.empty() || !((key.state & kControlMask) != 0 || Shows(FirstCharacter(key.text)))) {
+      char name[64];
+      key.text = xkb_keysym_get_name(event.symbol, name, sizeof name) > 0 ? name : "";
+    }
+    return listener(key);
+  });
+}
+
+}  // namespace platform::wayland
