@@ -236,6 +236,19 @@ class Keys(OnWayland):
         self.assert_focus("Button2", "Form1")
 
 
+class Ending(OnWayland):
+    def test_the_bridge_socket_goes_when_the_compositor_is_lost(self):
+        self.start()
+        socket = f"at-spi2-socket-{self.program.process.pid}"
+        # The bridge opens its socket when a client first asks the program directly, as above.
+        wait_until(lambda: socket in os.listdir(self.compositor.runtime), what=f"the bridge's {socket}")
+        self.compositor.stop()
+        status, err = self.program.finish()
+        self.assertEqual(status, 1)
+        self.assertIn("lost the connection to the Wayland compositor", err)
+        self.assertNotIn(socket, os.listdir(self.compositor.runtime))
+
+
 class Switching(unittest.TestCase):
     def test_off_the_program_loads_only_the_watch_and_comes_onto_the_bus_when_turned_on(self):
         session.set_accessibility("IsEnabled", False)

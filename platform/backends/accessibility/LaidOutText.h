@@ -23,11 +23,6 @@ class LaidOutText final : public DrawnText {
   Box CharacterBox(int offset) const override;
   std::vector<int> LineStarts() const override;
   Style TextStyle() const override { return style_; }
-  // The lines' top corner moved (the text scrolled, the window laid out again).
-  void MoveTo(int x, int y) {
-    x_ = x;
-    y_ = y;
-  }
 
  private:
   // The byte of the text where the character at `offset` starts (the text's length past its end).
