@@ -73,7 +73,9 @@ void Accessibility::Start() { support_->Start(); }
 
 void Accessibility::MessageOpened(MessageWindow& message, const std::string& title) {
   if (!support_->Watching()) return;
-  Message& opened = messages_[&message];
+  auto added = std::make_unique<Message>();
+  Message& opened = *added;
+  opened.shown = &message;
   opened.window = std::make_unique<View>(message, Whole(message));
   opened.text_view = std::make_unique<View>(message, [&message] {
     int widest = 0;
@@ -95,18 +97,18 @@ void Accessibility::MessageOpened(MessageWindow& message, const std::string& tit
   opened.drawn = std::make_unique<LaidOutText>(
       message.text(), message.lines(), message.text_x(), message.text_y(), font.LineHeight(),
       [&font](std::string_view piece) { return font.Width(piece); }, style);
-  innermost_ = &message;
+  messages_.push_back(std::move(added));
   support_->MessageOpened({opened.window.get(), title, &message.text(), opened.drawn.get(),
                            opened.text_view.get(), opened.ok.get(), "OK", [&message] { message.Dismiss(); }});
 }
 
 void Accessibility::MessageClosed(MessageWindow& message) {
-  const auto found = messages_.find(&message);
+  const auto found = std::find_if(messages_.begin(), messages_.end(),
+                                  [&](const std::unique_ptr<Message>& each) { return each->shown == &message; });
   if (found == messages_.end()) return;
-  support_->MessageClosed(*found->second.window);
+  support_->MessageClosed(*(*found)->window);
   // The module reads the message no more: it answers "defunct" for what spoke for it.
   messages_.erase(found);
-  innermost_ = nullptr;
 }
 
 EventLoop& Accessibility::Loop() { return connection_.sources(); }
@@ -132,14 +134,14 @@ const AccessibleWidget* Accessibility::FocusWindow() const {
   const Toplevel* const keyboard = connection_.KeyboardWindow();
   if (keyboard == nullptr) return nullptr;
   // While a message is open it takes every key, whichever of the program's windows has them.
-  if (innermost_ != nullptr) return messages_.at(innermost_).window.get();
+  if (!messages_.empty()) return messages_.back()->window.get();
   return keyboard == &main_window_ ? main_view_.get() : nullptr;
 }
 
 const AccessibleWidget* Accessibility::FocusWidget() const {
   const AccessibleWidget* const window = FocusWindow();
   if (window == nullptr) return nullptr;
-  if (innermost_ != nullptr) return messages_.at(innermost_).ok.get();
+  if (!messages_.empty()) return messages_.back()->ok.get();
   const int focus = main_window_.focus();
   return focus >= 0 && focus < static_cast<int>(button_views_.size()) ? button_views_[focus].get() : nullptr;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AccessibilitySupport.h"
 #include "LaidOutText.h"
@@ -43,6 +43,7 @@ class Accessibility final : public AccessibleWindows {
   class View;
   // What a screen reader reads of an open message.
   struct Message {
+    const MessageWindow* shown;
     std::unique_ptr<View> window, text_view, ok;
     std::unique_ptr<LaidOutText> drawn;
   };
@@ -51,8 +52,7 @@ class Accessibility final : public AccessibleWindows {
   wayland::MainWindow& main_window_;
   std::unique_ptr<View> main_view_;
   std::vector<std::unique_ptr<View>> button_views_;
-  std::map<const MessageWindow*, Message> messages_;  // those open
-  const MessageWindow* innermost_ = nullptr;
+  std::vector<std::unique_ptr<Message>> messages_;  // those open, innermost last
   std::unique_ptr<AccessibilitySupport> support_;
 };
 

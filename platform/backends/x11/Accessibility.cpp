@@ -98,7 +98,7 @@ class Accessibility::Windows final : public AccessibleWindows {
     if (listener_) Fl::remove_system_handler(&Windows::Snoop);
   }
 
-  const AccessibleWidget& Of(Fl_Widget& widget) {
+  const AccessibleWidget& Of(Fl_Widget& widget) const {
     std::unique_ptr<ToolkitWidget>& known = widgets_[&widget];
     if (!known) known = std::make_unique<ToolkitWidget>(widget);
     return *known;
@@ -112,14 +112,14 @@ class Accessibility::Windows final : public AccessibleWindows {
   EventLoop& Loop() override { return loop_; }
   std::string ToolkitName() const override { return "FLTK"; }
   std::string ToolkitVersion() const override { return "1.3"; }
-  const AccessibleWidget& MainWindow() const override { return const_cast<Windows&>(*this).Of(main_window_); }
+  const AccessibleWidget& MainWindow() const override { return Of(main_window_); }
   std::string MainTitle() const override { return main_window_.label() != nullptr ? main_window_.label() : ""; }
   std::vector<Button> MainButtons() const override {
     std::vector<Button> buttons;
     for (int i = 0; i < main_window_.children(); ++i) {
       auto* const button = dynamic_cast<Fl_Button*>(main_window_.child(i));
       if (button == nullptr) continue;
-      buttons.push_back({button->label() != nullptr ? button->label() : "", &const_cast<Windows&>(*this).Of(*button),
+      buttons.push_back({button->label() != nullptr ? button->label() : "", &Of(*button),
                          [button] { button->do_callback(); }});
     }
     return buttons;
@@ -155,7 +155,7 @@ class Accessibility::Windows final : public AccessibleWindows {
 
   Fl_Window& main_window_;
   ToolkitLoop loop_;
-  std::map<Fl_Widget*, std::unique_ptr<ToolkitWidget>> widgets_;
+  mutable std::map<Fl_Widget*, std::unique_ptr<ToolkitWidget>> widgets_;  // made as they are asked for
   std::function<bool(const AccessibleKey&)> listener_;
 };
 
