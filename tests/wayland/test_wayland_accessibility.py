@@ -151,6 +151,19 @@ class Focus(OnWayland):
                          f"the event that {focused} has the focus")
 
 
+    def test_the_window_is_active_while_it_has_the_keyboard(self):
+        self.start()
+        # Another workspace shown, and then this one again: the compositor takes the keyboard from
+        # the window and gives it back, as when the user picks another program and then this one.
+        for workspace, focused, active in (("2", None, None), ("1", "Button1", "Form1")):
+            with self.subTest(workspace=workspace):
+                del events[:]
+                self.compositor.command("workspace", workspace)
+                self.assert_focus(focused, active)
+                change = "window:activate" if active else "window:deactivate"
+                wait_for(lambda: (change, pyatspi.ROLE_FRAME, "Form1", 0) in events, f"{change} of Form1")
+
+
 class Messages(OnWayland):
     def read_message(self, text):
         """The open message, read as a screen reader reads it: an alert with its text whole, OK

@@ -26,8 +26,8 @@ AccessibleObject* OwnerOf(gpointer instance) { return reinterpret_cast<Instance*
 // window backend knows it (X11 asks the server, whatever a window manager did with the window),
 // else, and in the window's own coordinates, 0, 0.
 void WindowCorner(const AccessibleWidget& widget, AtkCoordType coordinates, int& x, int& y) {
-  x = y = 0;
-  if (coordinates == ATK_XY_WINDOW || !widget.WindowOrigin(x, y)) x = y = 0;
+  const bool known = coordinates != ATK_XY_WINDOW && widget.WindowOrigin(x, y);
+  if (!known) x = y = 0;
 }
 
 // Where a widget is: a top-level window's parent is the screen.
@@ -413,9 +413,10 @@ void AccessibleObject::Retire() {
 
 void AccessibleObject::EmitWindow(const char* signal) { g_signal_emit_by_name(atk_, signal); }
 
-// Run from a timeout, at the start of a turn of the window backend's loop. An action that ends a modal
-// loop (OK hides its message) sets no flag that the loop would only look at after its next
-// event: hiding the window is itself a request whose answer, the unmap notice, ends the wait.
+// Run from a timeout, at the start of a turn of the window backend's loop. An action that ends a
+// modal loop (OK hides its message) sets no flag that the loop would only look at after its next
+// event: on X11 hiding the window is itself a request whose answer, the unmap notice, ends the
+// wait; the Wayland loop looks at its message again after every turn.
 void AccessibleObject::RunAction(void* self) {
   auto& object = *static_cast<AccessibleObject*>(self);
   if (object.CanAct()) object.action_();
