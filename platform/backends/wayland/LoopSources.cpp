@@ -38,8 +38,9 @@ void LoopSources::RunChecks() {
   }
 }
 
-void LoopSources::Watch(std::vector<pollfd>& watched) const {
-  for (const Descriptor& each : descriptors_) {
+void LoopSources::Watch(std::vector<pollfd>& watched) {
+  watched_ = descriptors_;
+  for (const Descriptor& each : watched_) {
     short events = 0;
     if (each.events & kRead) events |= POLLIN;
     if (each.events & kWrite) events |= POLLOUT;
@@ -56,9 +57,11 @@ int LoopSources::WaitMs() const {
 }
 
 void LoopSources::Dispatch(const std::vector<pollfd>& watched, std::size_t first) {
-  // What was watched, in the order Watch gave it: the descriptors may change as each is called.
+  // What was watched, in the order Watch gave it: the descriptors may have changed since, and
+  // may change as each is called.
   std::vector<Descriptor> ready;
-  const std::vector<Descriptor> now = descriptors_;
+  const std::vector<Descriptor> now = std::move(watched_);
+  watched_.clear();
   for (std::size_t i = 0; i < now.size() && first + i < watched.size(); ++i) {
     const short got = watched[first + i].revents;
     const bool readable = (got & (POLLIN | POLLHUP | POLLERR)) != 0 && (now[i].events & kRead) != 0;

@@ -25,7 +25,7 @@ class LoopSources final : public EventLoop {
   // Runs the checks, before the loop waits.
   void RunChecks();
   // Appends the descriptors to wait on; the milliseconds until the next timeout (-1: none).
-  void Watch(std::vector<pollfd>& watched) const;
+  void Watch(std::vector<pollfd>& watched);
   int WaitMs() const;
   // After the wait: calls those whose descriptors are ready (Watch's, from `first` on in
   // `watched`), then the timeouts that are due.
@@ -50,6 +50,7 @@ class LoopSources final : public EventLoop {
     void* data;
   };
   std::vector<Descriptor> descriptors_;
+  std::vector<Descriptor> watched_;  // as they were at the last Watch, in its order
   std::vector<Timeout> timeouts_;
   std::vector<Check> checks_;
   std::uint64_t next_serial_ = 0;
