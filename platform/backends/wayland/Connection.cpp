@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "Toplevel.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace platform::wayland {
@@ -113,6 +114,11 @@ wl_data_source_listener DataSourceListener() {
 }
 const wl_data_source_listener kDataSourceListener = DataSourceListener();
 
+// The compositor asks now and then whether the program still answers.
+const xdg_wm_base_listener kShellListener = {
+    [](void*, xdg_wm_base* shell, std::uint32_t serial) { xdg_wm_base_pong(shell, serial); },
+};
+
 // The types a copied text is offered as: those programs on Wayland ask for, and those
 // XWayland's programs ask for through it.
 constexpr const char* kTextTypes[] = {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT", "STRING"};
@@ -145,11 +151,23 @@ std::unique_ptr<Connection> Connection::Open(const std::string& title, std::stri
   connection->registry_ = wl_display_get_registry(connection->display_);
   wl_registry_add_listener(connection->registry_, &kRegistryListener, connection.get());
   // The globals, then the first events of those bound (the seat's capabilities, the outputs').
-  if (wl_display_roundtrip(connection->display_) < 0 || wl_display_roundtrip(connection->display_) < 0) {
+  if (wl_display_roundtrip(connection->display_) < 0) {
     why = "the Wayland compositor \"" + shown + "\" closed the connection as it started";
     return nullptr;
   }
-  if (!connection->has_shell_ || connection->compositor_ == nullptr || connection->shm_ == nullptr) {
+  // Where the compositor draws frames, the program speaks the desktop shell itself; libdecor,
+  // which would bind the shell of its own, is then never started, nor its frame plugin loaded
+  // (Cairo's, with Pango, GLib and a dozen libraries more: milliseconds of the start).
+  if (connection->shell_name_ != 0 && connection->decoration_manager_ != nullptr) {
+    connection->shell_ = static_cast<xdg_wm_base*>(wl_registry_bind(
+        connection->registry_, connection->shell_name_, &xdg_wm_base_interface, 1));
+    xdg_wm_base_add_listener(connection->shell_, &kShellListener, connection.get());
+  }
+  if (wl_display_roundtrip(connection->display_) < 0) {
+    why = "the Wayland compositor \"" + shown + "\" closed the connection as it started";
+    return nullptr;
+  }
+  if (connection->shell_name_ == 0 || connection->compositor_ == nullptr || connection->shm_ == nullptr) {
     why = "the Wayland compositor \"" + shown + "\" offers no " +
           (connection->compositor_ == nullptr ? "wl_compositor"
            : connection->shm_ == nullptr      ? "wl_shm"
@@ -163,8 +181,10 @@ std::unique_ptr<Connection> Connection::Open(const std::string& title, std::stri
   }
   connection->xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   connection->repeat_timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  connection->decorations_ = libdecor_new(connection->display_, &decoration_interface);
-  if (connection->xkb_ == nullptr || connection->repeat_timer_ < 0 || connection->decorations_ == nullptr) {
+  if (connection->shell_ == nullptr)
+    connection->decorations_ = libdecor_new(connection->display_, &decoration_interface);
+  if (connection->xkb_ == nullptr || connection->repeat_timer_ < 0 ||
+      (connection->shell_ == nullptr && connection->decorations_ == nullptr)) {
     why = "the Wayland backend cannot start (" +
           std::string(connection->xkb_ == nullptr     ? "no keyboard context"
                       : connection->repeat_timer_ < 0 ? "no timer"
@@ -194,7 +214,10 @@ void Connection::Global(wl_registry* registry, std::uint32_t name, const char* i
     data_manager_ =
         static_cast<wl_data_device_manager*>(wl_registry_bind(registry, name, &wl_data_device_manager_interface, 3));
   } else if (which == xdg_wm_base_interface.name) {
-    has_shell_ = true;  // libdecor binds it itself
+    shell_name_ = name;  // bound once it is known who draws the frames: libdecor binds one itself
+  } else if (which == zxdg_decoration_manager_v1_interface.name) {
+    decoration_manager_ = static_cast<zxdg_decoration_manager_v1*>(
+        wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1));
   } else if (which == wl_seat_interface.name && seat_ == nullptr && version >= 4) {
     seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
     wl_seat_add_listener(seat_, &kSeatListener, this);
@@ -457,8 +480,10 @@ void Connection::RunUntil(const std::function<bool()>& done) {
       Lost();
     }
     if (watched[0].revents != 0) {
-      // libdecor reads and dispatches the connection's events, its frame's among them.
-      if (libdecor_dispatch(decorations_, 0) < 0 || wl_display_get_error(display_) != 0) Lost();
+      // Where libdecor draws the frames, it reads and dispatches the connection's events, its
+      // frames' among them.
+      const int dispatched = decorations_ != nullptr ? libdecor_dispatch(decorations_, 0) : wl_display_dispatch(display_);
+      if (dispatched < 0 || wl_display_get_error(display_) != 0) Lost();
     }
     if ((watched[1].revents & POLLIN) != 0) RepeatKey();
   }

@@ -11,6 +11,8 @@
 #include <vector>
 
 struct libdecor;
+struct xdg_wm_base;
+struct zxdg_decoration_manager_v1;
 
 namespace platform::wayland {
 
@@ -39,6 +41,10 @@ class Connection {
   wl_display* display() const { return display_; }
   wl_compositor* compositor() const { return compositor_; }
   wl_shm* shm() const { return shm_; }
+  // Where the compositor draws the windows' frames (it offers xdg-decoration), the desktop shell
+  // and the decoration manager the windows ask it with; else libdecor, which draws them.
+  xdg_wm_base* shell() const { return shell_; }
+  zxdg_decoration_manager_v1* decoration_manager() const { return decoration_manager_; }
   libdecor* decorations() const { return decorations_; }
 
   // Dispatches events until `done` says so. A compositor that goes away ends the program, in
@@ -109,7 +115,9 @@ class Connection {
   wl_data_source* selection_ = nullptr;  // what the program offers as the selection, if anything
   std::string selection_text_;
   std::uint32_t input_serial_ = 0;  // the last key event's, which a selection is set with
-  bool has_shell_ = false;
+  std::uint32_t shell_name_ = 0;  // xdg_wm_base's global, 0 while none is offered
+  xdg_wm_base* shell_ = nullptr;
+  zxdg_decoration_manager_v1* decoration_manager_ = nullptr;
   libdecor* decorations_ = nullptr;
   struct Output {
     wl_output* output;
