@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "Toplevel.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
@@ -198,6 +199,7 @@ std::unique_ptr<Connection> Connection::Open(const std::string& title, std::stri
 Connection::~Connection() {
   if (decorations_ != nullptr) libdecor_unref(decorations_);
   if (repeat_timer_ >= 0) ::close(repeat_timer_);
+  if (pending_keymap_fd_ >= 0) ::close(pending_keymap_fd_);
   if (state_ != nullptr) xkb_state_unref(state_);
   if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
   if (xkb_ != nullptr) xkb_context_unref(xkb_);
@@ -260,25 +262,39 @@ void Connection::SeatCapabilities(std::uint32_t capabilities) {
 }
 
 void Connection::Keymap(std::uint32_t format, int fd, std::uint32_t size) {
-  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
-    void* const text = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (text != MAP_FAILED) {
-      xkb_keymap* const keymap = xkb_keymap_new_from_buffer(xkb_, static_cast<const char*>(text),
-                                                            strnlen(static_cast<const char*>(text), size),
-                                                            XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
-      ::munmap(text, size);
-      if (keymap != nullptr) {
-        if (state_ != nullptr) xkb_state_unref(state_);
-        if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
-        keymap_ = keymap;
-        state_ = xkb_state_new(keymap_);
-      }
-    }
+  // The keymap comes with the first configure, before the first picture, and takes a
+  // millisecond or more to compile: it is compiled when the first keyboard event needs it, once
+  // the window is shown (the keyboard's focus comes only then).
+  if (pending_keymap_fd_ >= 0) ::close(pending_keymap_fd_);
+  pending_keymap_fd_ = -1;
+  if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+    ::close(fd);
+    return;
   }
+  pending_keymap_fd_ = fd;
+  pending_keymap_size_ = size;
+}
+
+void Connection::CompileKeymap() {
+  if (pending_keymap_fd_ < 0) return;
+  const int fd = std::exchange(pending_keymap_fd_, -1);
+  const std::uint32_t size = pending_keymap_size_;
+  void* const text = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   ::close(fd);
+  if (text == MAP_FAILED) return;
+  xkb_keymap* const keymap =
+      xkb_keymap_new_from_buffer(xkb_, static_cast<const char*>(text), strnlen(static_cast<const char*>(text), size),
+                                 XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  ::munmap(text, size);
+  if (keymap == nullptr) return;
+  if (state_ != nullptr) xkb_state_unref(state_);
+  if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
+  keymap_ = keymap;
+  state_ = xkb_state_new(keymap_);
 }
 
 void Connection::KeyboardEnter(wl_array* keys) {
+  CompileKeymap();
   // The keys down as the program gets the keyboard: a message that opens holds off those.
   keys_down_.clear();
   const auto* key = static_cast<const std::uint32_t*>(keys->data);
@@ -342,6 +358,7 @@ void Connection::SelectionCancelled(wl_data_source* source) {
 
 void Connection::Key(std::uint32_t serial, std::uint32_t key, std::uint32_t state) {
   input_serial_ = serial;
+  CompileKeymap();
   if (state_ == nullptr) return;
   const bool pressed = state == WL_KEYBOARD_KEY_STATE_PRESSED;
   std::erase(keys_down_, key);
@@ -380,6 +397,7 @@ void Connection::RepeatKey() {
 }
 
 void Connection::Modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
+  CompileKeymap();
   if (state_ != nullptr) xkb_state_update_mask(state_, depressed, latched, locked, 0, 0, group);
 }
 
@@ -388,7 +406,8 @@ void Connection::RepeatInfo(std::int32_t rate, std::int32_t delay) {
   repeat_delay_ = std::max(0, delay);
 }
 
-std::vector<xkb_keysym_t> Connection::KeysDown() const {
+std::vector<xkb_keysym_t> Connection::KeysDown() {
+  CompileKeymap();
   std::vector<xkb_keysym_t> symbols;
   if (state_ == nullptr) return symbols;
   for (const std::uint32_t key : keys_down_) symbols.push_back(xkb_state_key_get_one_sym(state_, key + 8));

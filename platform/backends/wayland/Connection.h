@@ -71,7 +71,7 @@ class Connection {
   void OutputSize(int& width, int& height) const;
   // The keys down now, as symbols: those pressed since the program had the keyboard, and those
   // that were down as it got it.
-  std::vector<xkb_keysym_t> KeysDown() const;
+  std::vector<xkb_keysym_t> KeysDown();
   // The largest scale of `outputs` (those a surface is on); where it is on none known yet, the
   // largest scale of all.
   int ScaleOf(const std::vector<wl_output*>& outputs) const;
@@ -100,6 +100,7 @@ class Connection {
   [[noreturn]] void Lost() const;
   KeyEvent MakeEvent(xkb_keysym_t symbol, bool pressed, bool repeated) const;
   void RepeatKey();
+  void CompileKeymap();
   void ArmRepeat(bool on);
 
   std::string lost_message_;
@@ -133,6 +134,8 @@ class Connection {
   xkb_context* xkb_ = nullptr;
   xkb_keymap* keymap_ = nullptr;
   xkb_state* state_ = nullptr;
+  int pending_keymap_fd_ = -1;  // the compositor's keymap, until it is compiled
+  std::uint32_t pending_keymap_size_ = 0;
   std::vector<std::uint32_t> keys_down_;  // evdev codes
   int repeat_timer_ = -1;
   int repeat_rate_ = 25, repeat_delay_ = 600;  // until the compositor tells its own
