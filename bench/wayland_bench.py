@@ -21,7 +21,7 @@ are over the rounds, quartiles beside them, and each way's ratio to the Wayland 
 ratio of medians with a 95 % interval from resampling the paired rounds.
 
 Usage: wayland_bench.py ARRAYS WL_INPUT_DRIVER [ROUNDS] [LATER-CLICKS] [--gtk GTK3_WINDOW]
-                        [--before OTHER-ARRAYS]
+                        [--before OTHER-ARRAYS] [--ways NAME,...]
 """
 import argparse
 import json
@@ -42,6 +42,7 @@ parser.add_argument("rounds", nargs="?", type=int, default=11)
 parser.add_argument("clicks", nargs="?", type=int, default=10)
 parser.add_argument("--gtk", help="bench/gtk3_window, run beside the program")
 parser.add_argument("--before", help="another build of the program, run on Wayland beside it")
+parser.add_argument("--ways", help="the ways to run, by name, separated by commas (all of those given, else)")
 ARGS = parser.parse_args()
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "support"))
@@ -94,6 +95,13 @@ def ways():
         found.append(Way("gtk3", os.path.abspath(ARGS.gtk), env={"GDK_BACKEND": "wayland"}))
     found.append(Way("xwayland-warm", arrays, xwayland="force", warm=True, env={"ARRAYS_BACKEND": "x11"}))
     found.append(Way("xwayland-cold", arrays, xwayland="enable", env={"ARRAYS_BACKEND": "x11"}))
+    if ARGS.ways:
+        wanted = ARGS.ways.split(",")
+        unknown = set(wanted) - {way.name for way in found}
+        if unknown or "wayland" not in wanted:
+            parser.error(f"--ways: {', '.join(sorted(unknown)) or 'wayland'} is not among "
+                         f"{', '.join(way.name for way in found)} (wayland, the reference, always is)")
+        found = [way for way in found if way.name in wanted]
     return found
 
 
