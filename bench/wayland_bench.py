@@ -98,9 +98,10 @@ def ways():
     if ARGS.ways:
         wanted = ARGS.ways.split(",")
         unknown = set(wanted) - {way.name for way in found}
-        if unknown or "wayland" not in wanted:
-            parser.error(f"--ways: {', '.join(sorted(unknown)) or 'wayland'} is not among "
-                         f"{', '.join(way.name for way in found)} (wayland, the reference, always is)")
+        if unknown:
+            parser.error(f"--ways: {', '.join(sorted(unknown))} is not among {', '.join(way.name for way in found)}")
+        if "wayland" not in wanted:
+            parser.error("--ways: wayland, the reference of every ratio, must be among them")
         found = [way for way in found if way.name in wanted]
     return found
 
