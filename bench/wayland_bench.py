@@ -44,6 +44,8 @@ parser.add_argument("--gtk", help="bench/gtk3_window, run beside the program")
 parser.add_argument("--before", help="another build of the program, run on Wayland beside it")
 parser.add_argument("--ways", help="the ways to run, by name, separated by commas (all of those given, else)")
 ARGS = parser.parse_args()
+if ARGS.rounds < 2 or ARGS.clicks < 1:
+    parser.error("quartiles need 2 rounds or more, and a run 1 later click or more")
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "support"))
 os.environ["WL_INPUT_DRIVER"] = ARGS.input_driver
