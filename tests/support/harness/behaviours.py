@@ -694,14 +694,7 @@ class WaylandSession(Session):
         wait_until(lambda: message not in self.messages(), what="the message to close by the close request")
 
     def click_ok(self, message):
-        """Finds OK in the message's picture, its lower border the first dark row up from the
-        foot in the middle column, and clicks just above that border."""
-        window = self.window(message)
-        rows = self.compositor.picture_of(window)
-        middle = 3 * (window["width"] // 2)
-        border = next((y for y in range(len(rows) - 1, -1, -1) if max(rows[y][middle:middle + 3]) < 0x80), None)
-        self.test.assertIsNotNone(border, "OK's border in the message's picture")
-        self.input.click(window["x"] + window["width"] // 2, window["y"] + border - 4)
+        self.program.click_ok(self.window(message))
         wait_until(lambda: message not in self.messages(), what="the message to close by its OK button")
 
     def assert_no_message(self, settle=0.4):

@@ -343,3 +343,13 @@ class Program:
             self.input.keys("Return")
             self.wait_gone(message)
         return texts
+
+    def click_ok(self, message):
+        """Clicks OK in `message` (its window), found in the message's picture: its lower border is
+        the first dark row up from the foot in the middle column; the click lands just above it."""
+        rows = self.compositor.picture_of(message)
+        middle = 3 * (message["width"] // 2)
+        border = next((y for y in range(len(rows) - 1, -1, -1) if max(rows[y][middle:middle + 3]) < 0x80), None)
+        if border is None:
+            raise AssertionError(f"no OK button in the picture of the message {message}")
+        self.input.click(message["x"] + message["width"] // 2, message["y"] + border - 4)
