@@ -145,8 +145,8 @@ class TestWindow(WaylandCase):
 
 class TestLongText(unittest.TestCase):
     """A text taller than the output shows whole, as on X11: its message fits the output, frame
-    and OK included, and the text scrolls in it with the arrows, Page Up and Down, Home, End and
-    the wheel."""
+    and OK included, and the text scrolls in it with the arrow keys, Page Up and Down, Home, End,
+    the wheel and the scroll bar."""
 
     def test_on_a_small_output_the_text_scrolls_and_ok_is_on_the_output(self):
         width, height = 480, 360
@@ -180,6 +180,8 @@ class TestLongText(unittest.TestCase):
         keyboard.wheel(message["x"] + message["width"] - 4, message["y"] + message["height"] // 3, 1)
         wait_until(lambda: text() == down, what="the wheel to scroll the text by a line")
         after("Home", then=top)
+        page = after("Next", differs_from=top)
+        after("Home", then=top)
         bottom = after("End", differs_from=top)
         above_bottom = after("Up", differs_from=bottom)
         after("End", then=bottom)
@@ -198,6 +200,30 @@ class TestLongText(unittest.TestCase):
         lines, pages = presses_to_the_end("Down"), presses_to_the_end("Next")
         self.assertTrue(1 < pages < lines, f"to the end: {lines} lines, {pages} pages")
         after("Prior", differs_from=top)
+
+        # The scroll bar, found in the picture: its right border the first dark pixel from the
+        # message's right edge, halfway down; its left border the next one, across its trough;
+        # its ends the first and last dark pixels of its middle column.
+        after("Home", then=top)
+        rows = compositor.picture_of(message)
+        half = len(rows) // 3  # below the slider, which stands at the top
+        right = next(x for x in range(message["width"] - 1, 0, -1) if rows[half][3 * x] < 0x80)
+        left = next(x for x in range(right - 1, 0, -1) if rows[half][3 * x] < 0x80)
+        bar = right - left + 1
+        column = 3 * (left + bar // 2)
+        dark = [y for y in range(len(rows)) if rows[y][column] < 0x80]
+        first, last = dark[0], dark[-1]
+        x = message["x"] + left + bar // 2
+        # Its lower arrow scrolls by a line, its trough by a view, its slider dragged to the foot
+        # to the end.
+        keyboard.click(x, message["y"] + last - bar // 2)
+        wait_until(lambda: text() == down, what="the lower arrow to scroll the text by a line")
+        after("Home", then=top)
+        keyboard.click(x, message["y"] + (first + last) // 2)
+        wait_until(lambda: text() == page, what="a click in the trough to scroll the text by a view")
+        after("Home", then=top)
+        keyboard.drag((x, message["y"] + first + bar + 2), (x, message["y"] + last))
+        wait_until(lambda: text() == bottom, what="the slider dragged to the foot to scroll the text to its end")
         # The text is whole: Ctrl+C copies all of it.
         copied = program.read_message(message)
         self.assertEqual(copied, "".join(f"line {n}\n" for n in range(1, 61)) + "the end")

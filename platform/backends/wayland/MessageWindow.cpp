@@ -103,14 +103,40 @@ void MessageWindow::Paint(cairo_t* cairo) {
   PaintButton(cairo, ok_x_, ok_y_, ok_w_, ok_h_, "OK", font_, ok_pressed_ && on_ok_, false);
 }
 
-void MessageWindow::Slider(int& top, int& height) const {
-  height = std::min(view_h_, std::max(kLeastSliderAt96, view_h_ * view_h_ / std::max(1, text_h_)));
-  const int room = view_h_ - height;
-  top = text_y_ + (MostOffset() > 0 ? room * offset_ / MostOffset() : 0);
+int MessageWindow::ArrowHeight() const {
+  // Square arrows at both ends, where the bar has room for them beside a slider.
+  return view_h_ >= 3 * bar_w_ + kLeastSliderAt96 ? bar_w_ : 0;
 }
 
+void MessageWindow::Slider(int& top, int& height) const {
+  const int track_top = text_y_ + ArrowHeight(), track = view_h_ - 2 * ArrowHeight();
+  height = std::min(track, std::max(kLeastSliderAt96, track * view_h_ / std::max(1, text_h_)));
+  const int room = track - height;
+  top = track_top + (MostOffset() > 0 ? room * offset_ / MostOffset() : 0);
+}
+
+namespace {
+
+// A scroll bar's arrow: a raised square with a dark triangle pointing up or down.
+void PaintArrow(cairo_t* cairo, int x, int y, int size, bool up, const TextFont& font, bool pressed) {
+  PaintButton(cairo, x, y, size, size, "", font, pressed, false);
+  const double middle = x + size / 2.0, half = size / 4.0;
+  const double tip = up ? y + size * 0.35 : y + size * 0.65, base = up ? y + size * 0.62 : y + size * 0.38;
+  cairo_save(cairo);
+  cairo_set_source_rgb(cairo, 0.2, 0.2, 0.2);
+  cairo_move_to(cairo, middle, tip);
+  cairo_line_to(cairo, middle + half, base);
+  cairo_line_to(cairo, middle - half, base);
+  cairo_close_path(cairo);
+  cairo_fill(cairo);
+  cairo_restore(cairo);
+}
+
+}  // namespace
+
 void MessageWindow::PaintScrollBar(cairo_t* cairo) const {
-  // A sunken trough the height of the view, and the slider in it as a raised button.
+  // A sunken trough the height of the view, an arrow at each end, and the slider in it as a
+  // raised button.
   cairo_save(cairo);
   cairo_rectangle(cairo, bar_x_ + 0.5, text_y_ + 0.5, bar_w_ - 1, view_h_ - 1);
   cairo_set_source_rgb(cairo, 0.66, 0.66, 0.66);
@@ -119,6 +145,10 @@ void MessageWindow::PaintScrollBar(cairo_t* cairo) const {
   cairo_set_line_width(cairo, 1);
   cairo_stroke(cairo);
   cairo_restore(cairo);
+  if (const int arrow = ArrowHeight(); arrow > 0) {
+    PaintArrow(cairo, bar_x_, text_y_, arrow, true, font_, pressed_part_ == Part::kLineUp);
+    PaintArrow(cairo, bar_x_, text_y_ + view_h_ - arrow, arrow, false, font_, pressed_part_ == Part::kLineDown);
+  }
   int top = 0, height = 0;
   Slider(top, height);
   PaintButton(cairo, bar_x_, top, bar_w_, height, "", font_, drag_from_ >= 0, false);
@@ -196,8 +226,8 @@ void MessageWindow::PointerMoved(double x, double y) {
     // The slider follows the pointer, where it took it; the text follows the slider.
     int top = 0, height = 0;
     Slider(top, height);
-    const int room = view_h_ - height;
-    if (room > 0) ScrollTo(static_cast<int>((y - drag_from_ - text_y_) * MostOffset() / room));
+    const int room = view_h_ - 2 * ArrowHeight() - height;
+    if (room > 0) ScrollTo(static_cast<int>((y - drag_from_ - text_y_ - ArrowHeight()) * MostOffset() / room));
   }
   const bool on = OnOk(x, y);
   if (on == on_ok_) return;
@@ -205,27 +235,40 @@ void MessageWindow::PointerMoved(double x, double y) {
   if (ok_pressed_) Redraw();
 }
 
+MessageWindow::Part MessageWindow::PartAt(double x, double y) const {
+  if (!scrolls_ || x < bar_x_ || x >= bar_x_ + bar_w_ || y < text_y_ || y >= text_y_ + view_h_) return Part::kNone;
+  const int arrow = ArrowHeight();
+  if (y < text_y_ + arrow) return Part::kLineUp;
+  if (y >= text_y_ + view_h_ - arrow) return Part::kLineDown;
+  int top = 0, height = 0;
+  Slider(top, height);
+  return y < top ? Part::kPageUp : y >= top + height ? Part::kPageDown : Part::kSlider;
+}
+
 void MessageWindow::PointerButton(bool pressed) {
   if (pressed) {
-    if (scrolls_ && pointer_x_ >= bar_x_ && pointer_x_ < bar_x_ + bar_w_ && pointer_y_ >= text_y_ &&
-        pointer_y_ < text_y_ + view_h_) {
+    // On the scroll bar: its arrows scroll by a line, its trough by a view, toward the pointer;
+    // the slider is taken to drag.
+    const Part part = PartAt(pointer_x_, pointer_y_);
+    if (part != Part::kNone) {
       int top = 0, height = 0;
       Slider(top, height);
-      if (pointer_y_ < top) {
-        ScrollKey(XKB_KEY_Page_Up);  // the trough above the slider: a view up
-      } else if (pointer_y_ >= top + height) {
-        ScrollKey(XKB_KEY_Page_Down);
-      } else {
-        drag_from_ = static_cast<int>(pointer_y_) - top;
-        Redraw();
-      }
+      pressed_part_ = part;
+      if (part == Part::kSlider) drag_from_ = static_cast<int>(pointer_y_) - top;
+      if (!ScrollKey(part == Part::kLineUp     ? XKB_KEY_Up
+                     : part == Part::kLineDown ? XKB_KEY_Down
+                     : part == Part::kPageUp   ? XKB_KEY_Page_Up
+                     : part == Part::kPageDown ? XKB_KEY_Page_Down
+                                               : XKB_KEY_VoidSymbol))
+        Redraw();  // the slider or an arrow shown pressed, though nothing scrolled
       return;
     }
     ok_pressed_ = on_ok_;
     if (ok_pressed_) Redraw();
     return;
   }
-  if (drag_from_ >= 0) {
+  if (pressed_part_ != Part::kNone) {
+    pressed_part_ = Part::kNone;
     drag_from_ = -1;
     Redraw();
     return;

@@ -51,6 +51,10 @@ class MessageWindow final : public Toplevel {
   void ScrollTo(int offset);
   bool ScrollKey(xkb_keysym_t symbol);
   int MostOffset() const { return std::max(0, text_h_ - view_h_); }
+  // The parts of the scroll bar a press can be on.
+  enum class Part { kNone, kLineUp, kPageUp, kSlider, kPageDown, kLineDown };
+  Part PartAt(double x, double y) const;
+  int ArrowHeight() const;
   // The scroll bar's slider: its top and height in the window.
   void Slider(int& top, int& height) const;
   void PaintScrollBar(cairo_t* cairo) const;
@@ -68,6 +72,7 @@ class MessageWindow final : public Toplevel {
   int offset_ = 0;
   double pointer_x_ = -1, pointer_y_ = -1;
   int drag_from_ = -1;  // where on the slider the pointer took it, while it drags it
+  Part pressed_part_ = Part::kNone;  // the part of the scroll bar the pointer went down on
   bool dismissed_ = false;
   bool ok_pressed_ = false, on_ok_ = false;
   std::vector<xkb_keysym_t> held_keys_;

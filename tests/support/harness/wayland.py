@@ -261,6 +261,14 @@ class Input:
         self.send("press")
         self.send("release")
 
+    def drag(self, start, end):
+        """The left button pressed at `start` (x, y of the layout), the pointer moved to `end`
+        with it held, and released there."""
+        self.send(f"move {start[0]} {start[1]} {self.compositor.width} {self.compositor.height}")
+        self.send("press")
+        self.send(f"move {end[0]} {end[1]} {self.compositor.width} {self.compositor.height}")
+        self.send("release")
+
     def close(self):
         processes.end(self.process)
 
