@@ -666,9 +666,11 @@ class WaylandSession(Session):
     def messages(self):
         return self.program.messages()
 
-    def window(self, message):
-        """The message's window as sway shows it (harness.wayland.Compositor.windows)."""
-        return next(w for w in self.compositor.windows() if w["id"] == message)
+    def window(self, window_id):
+        """The program's window of sway id `window_id` as sway shows it (Compositor.windows)."""
+        found = [w for w in self.compositor.windows() if w["id"] == window_id]
+        self.test.assertEqual(len(found), 1, f"the window {window_id} among {self.compositor.windows()}")
+        return found[0]
 
     def dismiss(self, message, key="Enter"):
         self.to_message(message)
@@ -722,6 +724,10 @@ class WaylandSession(Session):
                    what=lambda: f"the focus cue on {button} alone (it is on {self.focus_cues()})")
 
     def check_main_window_while_message_open(self):
+        """The message has the keyboard. That it belongs to the main window (xdg_toplevel's
+        parent) and that the main window takes no input, no client can read on Wayland: sway's
+        tree tells no parent, and no window has a disabled state; the cases show the latter by
+        what clicks and keys on the main window do not do."""
         message = self.window(self.messages()[0])
         self.test.assertTrue(message["focused"], "the message has the keyboard")
         self.test.assertEqual(message["app_id"], self.window(self.main)["app_id"], "the message is the program's")
