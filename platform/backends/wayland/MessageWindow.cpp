@@ -21,7 +21,8 @@ bool IsDismissKey(xkb_keysym_t key) {
 constexpr int kOkHeightAt96 = 28;
 constexpr int kScrollbarAt96 = 16;
 // What the message leaves of the output's height for the frame the compositor (or libdecor)
-// draws around it: the program cannot measure it, and a title bar is rarely taller.
+// draws around it, which the program cannot measure: room for a title bar above and below, as a
+// compositor may centre the content rather than the frame (sway does), leaving half of it above.
 constexpr int kFrameHeightAt96 = 60;
 // The least height of the scroll bar's slider, so that it can still be taken.
 constexpr int kLeastSliderAt96 = 12;
@@ -30,8 +31,8 @@ constexpr int kLeastSliderAt96 = 12;
 
 // The message by the shared rule (MessageLayout.h), at 96 pixels per inch: the compositor scales
 // the buffer to the output. A text taller than the output scrolls in its view, and the message
-// is no taller than the output less a frame's height, so that OK shows. The
-// compositor, not the program, places the window.
+// is no taller than the output less a frame's room, so that OK shows. The compositor, not the
+// program, places the window.
 struct MessageWindow::Layout {
   MessageParts parts;
   MessageGeometry geometry;
@@ -254,13 +255,16 @@ void MessageWindow::PointerButton(bool pressed) {
       int top = 0, height = 0;
       Slider(top, height);
       pressed_part_ = part;
-      if (part == Part::kSlider) drag_from_ = static_cast<int>(pointer_y_) - top;
-      if (!ScrollKey(part == Part::kLineUp     ? XKB_KEY_Up
-                     : part == Part::kLineDown ? XKB_KEY_Down
-                     : part == Part::kPageUp   ? XKB_KEY_Page_Up
-                     : part == Part::kPageDown ? XKB_KEY_Page_Down
-                                               : XKB_KEY_VoidSymbol))
-        Redraw();  // the slider or an arrow shown pressed, though nothing scrolled
+      const int before = offset_;
+      if (part == Part::kSlider) {
+        drag_from_ = static_cast<int>(pointer_y_) - top;
+      } else {
+        ScrollKey(part == Part::kLineUp     ? XKB_KEY_Up
+                  : part == Part::kLineDown ? XKB_KEY_Down
+                  : part == Part::kPageUp   ? XKB_KEY_Page_Up
+                                            : XKB_KEY_Page_Down);
+      }
+      if (offset_ == before) Redraw();  // the part shown pressed, though nothing scrolled
       return;
     }
     ok_pressed_ = on_ok_;

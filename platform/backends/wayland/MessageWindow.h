@@ -17,9 +17,9 @@ namespace platform::wayland {
 // Enter, Space and Escape dismiss it, as does OK or the close request; Ctrl+C and Ctrl+Insert
 // copy its text; a key that was already
 // down when it opened dismisses it only after it was released and pressed again, so that a held
-// key cannot run through a series of messages. A text taller than the output allows scrolls in
-// its view, beside a scroll bar, with the arrows, Page Up, Page Down, Home and End,
-// the wheel, and the scroll bar's slider dragged or its trough clicked; OK stays in view.
+// key cannot run through a series of messages. A text taller than the output scrolls in its
+// view, beside a scroll bar, as on X11: with the arrow keys, Page Up, Page Down, Home and End, the
+// wheel, and the scroll bar's arrows, trough and slider; OK stays in view.
 class MessageWindow final : public Toplevel {
  public:
   // `font` the text's (it outlives the message); `screen_w` by `screen_h` the room the output gives (0 when
