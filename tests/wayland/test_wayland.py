@@ -15,7 +15,7 @@ from harness.x11 import XServer
 from harness.waiting import wait_until
 from harness.texts import ONE_D, TWO_D
 from harness.wayland import (KEY_C, KEY_ENTER, KEY_ESCAPE, KEY_INSERT, KEY_SPACE, KEY_TAB, LOGICAL_DPI, Compositor,
-                             Desktop, Program, base_environment)
+                             Desktop, Input, Program, base_environment)
 
 # Form1 at the compositor's 96 logical pixels per inch: 435 by 300 at its own 120.
 FORM_SIZE = tuple(UNIT1.client(LOGICAL_DPI)[2:])
