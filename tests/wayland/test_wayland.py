@@ -1,11 +1,11 @@
-"""The program on a real Wayland compositor, headless: its window and messages, the keyboard and
-the pointer, the close request, a compositor that goes away, the choice of backend and its
-fallbacks, and sharp pictures at scale 2."""
+"""The program on a real Wayland compositor, headless: what its window and messages show, a long
+text scrolling in a message on a small output, the frames, a compositor that goes away, the
+choice of backend and its fallbacks, and sharp pictures at scale 2. The keyboard, the pointer,
+the clipboard and the close requests are the shared table's (test_wayland_behaviours.py)."""
 import os
 import re
 import subprocess
 import tempfile
-import time
 import unittest
 
 from harness import processes
@@ -13,9 +13,7 @@ from harness.layout import FAULT_FORM, UNIT1
 from harness.programs import ARRAYS, FAULT_APP, SOURCE_DIR
 from harness.x11 import XServer
 from harness.waiting import wait_until
-from harness.texts import ONE_D, TWO_D
-from harness.wayland import (KEY_C, KEY_ENTER, KEY_ESCAPE, KEY_INSERT, KEY_SPACE, KEY_TAB, LOGICAL_DPI, Compositor,
-                             Desktop, Input, Program, base_environment)
+from harness.wayland import KEY_ENTER, LOGICAL_DPI, Compositor, Desktop, Input, Program, base_environment
 
 # Form1 at the compositor's 96 logical pixels per inch: 435 by 300 at its own 120.
 FORM_SIZE = tuple(UNIT1.client(LOGICAL_DPI)[2:])
@@ -41,13 +39,6 @@ class WaylandCase(unittest.TestCase):
     def no_message(self):
         wait_until(lambda: not self.program.messages(), what="the message to go")
 
-    def message_id(self):
-        """The sway id of the message shown: each message is a window of its own."""
-        return self.message()["id"]
-
-    def dismiss_and_wait_next(self, key, previous_id):
-        self.input.key(key)
-        wait_until(lambda: previous_id not in self.program.messages(), what="the message to be dismissed")
 
 
 class TestWindow(WaylandCase):
@@ -65,30 +56,6 @@ class TestWindow(WaylandCase):
         background = pixels(shot, main["x"] + 10, main["y"] + 100, 10, 10)
         self.assertEqual(set(background), {0xbf}, "the window's grey")
 
-    def test_button1s_three_messages_are_dismissed_with_enter_space_and_escape(self):
-        self.start()
-        self.input.key(KEY_ENTER)  # Button1 has the focus at start
-        for key in (KEY_ENTER, KEY_SPACE, KEY_ESCAPE):
-            shown = self.message_id()
-            self.assertTrue(next(w for w in self.compositor.windows() if w["title"] == "arrays")["focused"],
-                            "the message takes the keyboard")
-            self.dismiss_and_wait_next(key, shown)
-        self.no_message()
-        self.assertIsNone(self.program.process.poll())
-
-    def test_tab_and_shift_tab_move_the_focus_between_the_buttons(self):
-        self.start()
-        self.input.key(KEY_TAB)
-        self.input.key(KEY_SPACE)
-        button2_message = self.message()
-        self.input.key(KEY_ENTER)
-        self.no_message()
-        self.input.key(KEY_TAB, shift=True)
-        self.input.key(KEY_ENTER)
-        button1_message = self.message()
-        # Button2's message shows a table of two rows, Button1's one row.
-        self.assertGreater(button2_message["height"], button1_message["height"])
-
     def test_button2_by_a_click_and_its_message_closed_by_a_click_on_ok(self):
         main = self.start()
         self.input.click(*self.program.point("Button2"))
@@ -98,36 +65,6 @@ class TestWindow(WaylandCase):
         self.assertTrue(any(value < 0x40 for value in text), "the message's text")
         self.program.click_ok(message)
         self.no_message()
-
-    def test_a_key_held_as_a_message_opens_does_not_dismiss_it(self):
-        self.start()
-        self.input.send(f"down {KEY_ENTER}")
-        shown = self.message_id()
-        time.sleep(1.0)  # past the compositor's repeat delay: repeats come as presses
-        self.assertEqual(self.message_id(), shown)
-        self.input.send(f"up {KEY_ENTER}")
-        self.assertEqual(self.message_id(), shown)
-        self.dismiss_and_wait_next(KEY_ENTER, shown)
-        self.message_id()  # the second of Button1's three
-
-
-    def test_ctrl_c_and_ctrl_insert_copy_the_message_and_leave_it_open(self):
-        self.start()
-        self.input.key(KEY_TAB)
-        self.input.key(KEY_ENTER)
-        shown = self.message_id()
-        self.input.key(KEY_C, control=True)
-        wait_until(lambda: self.compositor.clipboard() == TWO_D,
-                   what=lambda: f"Button2's text in the clipboard (it holds {self.compositor.clipboard()!r})")
-        self.dismiss_and_wait_next(KEY_ENTER, shown)
-        self.input.key(KEY_TAB, shift=True)
-        self.input.key(KEY_ENTER)
-        shown = self.message_id()
-        self.input.key(KEY_INSERT, control=True)
-        wait_until(lambda: self.compositor.clipboard() == ONE_D,
-                   what=lambda: f"Button1's text in the clipboard (it holds {self.compositor.clipboard()!r})")
-        self.assertEqual(self.message_id(), shown, "copying dismisses nothing")
-
 
     def test_an_error_shows_the_stop_mark_beside_its_text(self):
         desktop = Desktop(self)
@@ -234,18 +171,6 @@ class TestLongText(unittest.TestCase):
 
 
 class TestEnding(WaylandCase):
-    def test_the_close_request_ends_the_program_with_or_without_a_message_open(self):
-        for with_message in (False, True):
-            with self.subTest(with_message=with_message):
-                self.start()
-                if with_message:
-                    self.input.key(KEY_ENTER)
-                    self.message()
-                self.compositor.command('[title="^Form1$"] kill')
-                status, err = self.program.finish()
-                self.assertEqual((status, err), (0, ""))
-                self.doCleanups()
-
     def test_a_compositor_that_goes_away_ends_the_program_in_one_line(self):
         self.start()
         self.compositor.stop()
