@@ -12,30 +12,7 @@ import unittest
 from harness.layout import scale
 from harness.waiting import wait_until
 from harness.wine import WININSPECT, WineDesktop, WineProgram
-
-# GetSysColor's indices of the colours the schemes set, by their names in the registry.
-COLOUR_INDICES = {"Window": 5, "WindowFrame": 6, "WindowText": 8, "Hilight": 13, "HilightText": 14,
-                  "ButtonFace": 15, "ButtonShadow": 16, "GrayText": 17, "ButtonText": 18, "ButtonHilight": 20,
-                  "ButtonDkShadow": 21, "ButtonLight": 22, "HotTrackingColor": 26}
-
-# Schemes of the kind Windows' high-contrast themes set: one background for windows and buttons,
-# their text on it, frames in the text's colour.
-SCHEMES = {
-    "black": {"Window": (0, 0, 0), "WindowText": (255, 255, 255), "ButtonFace": (0, 0, 0),
-              "ButtonText": (255, 255, 255), "Hilight": (26, 235, 255), "HilightText": (0, 0, 0),
-              "GrayText": (63, 242, 63), "WindowFrame": (255, 255, 255), "ButtonShadow": (128, 128, 128),
-              "ButtonHilight": (255, 255, 255), "ButtonDkShadow": (255, 255, 255), "ButtonLight": (192, 192, 192),
-              "HotTrackingColor": (255, 255, 0)},
-    "white": {"Window": (255, 255, 255), "WindowText": (0, 0, 0), "ButtonFace": (255, 255, 255),
-              "ButtonText": (0, 0, 0), "Hilight": (55, 0, 110), "HilightText": (255, 255, 255),
-              "GrayText": (96, 0, 0), "WindowFrame": (0, 0, 0), "ButtonShadow": (128, 128, 128),
-              "ButtonHilight": (0, 0, 0), "ButtonDkShadow": (0, 0, 0), "ButtonLight": (192, 192, 192),
-              "HotTrackingColor": (0, 0, 159)},
-}
-USER_COLOURS = r"HKCU\Control Panel\Colors"
-# Wine's copy of the session's colours, which it reads before the user's: the visual style
-# fills it as the session starts.
-SESSION_COLOURS = r"HKCU\Software\Wine\Temporary System Parameters\Control Panel\Colors"
+from schemes import COLOUR_INDICES, SCHEMES, SESSION_COLOURS, set_before_start
 
 LEAST_CONTRAST = 7.0
 # A focus cue must stand out from the face as any part of a control must (WCAG's 3:1).
@@ -121,11 +98,7 @@ class HighContrast(unittest.TestCase):
         cls.frame = scale(3, cls.desktop.dpi, 120)
 
     def set_before_start(self, colours):
-        """The user's colours in the registry, as they are at logon: Wine's copy of the session's
-        colours goes, so that the programs started from now on read these."""
-        for name, (r, g, b) in colours.items():
-            self.desktop.wine("reg", "add", USER_COLOURS, "/v", name, "/t", "REG_SZ", "/d", f"{r} {g} {b}", "/f")
-        self.desktop.wine("reg", "delete", SESSION_COLOURS, "/f", check=False)
+        set_before_start(self.desktop, colours)
 
     def set_while_running(self, program, colours):
         """The colours changed while the program runs, as a change of the user's scheme reaches it."""
