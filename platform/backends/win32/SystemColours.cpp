@@ -1,7 +1,6 @@
 #include "SystemColours.h"
 
 #include <uxtheme.h>
-#include <vssym32.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,17 +43,7 @@ bool HighContrastColours() noexcept {
 
 bool SystemColours::ButtonsDrawnClassic() noexcept {
   if (!IsThemeActive()) return false;  // no visual style: every button is drawn classic already
-  if (HighContrastOn() || HighContrastColours()) return true;
-  // The style's buttons as such, for no window (a button styled classic has none): where the
-  // style writes their captions in a colour other than the system's, the user chose colours the
-  // style does not draw.
-  HTHEME theme = OpenThemeData(nullptr, L"BUTTON");
-  if (theme == nullptr) return false;
-  COLORREF caption = 0;
-  const bool other_caption = SUCCEEDED(GetThemeColor(theme, BP_PUSHBUTTON, PBS_NORMAL, TMT_TEXTCOLOR, &caption)) &&
-                             caption != GetSysColor(COLOR_BTNTEXT);
-  CloseThemeData(theme);
-  return other_caption;
+  return HighContrastOn() || HighContrastColours();
 }
 
 void SystemColours::StyleButtons(std::span<const HWND> buttons) noexcept {

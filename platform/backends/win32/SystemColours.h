@@ -14,10 +14,10 @@ namespace platform::win32 {
 // the manifest), which the visual style draws from images and a text colour of its own,
 // whatever the system colours say. Windows turns the visual style off, or to one that draws in
 // the system colours, when high contrast is on; a style can stay on under colours it does not
-// draw (Wine keeps its own visual style whatever colours are set). So a button is drawn classic,
-// in the system colours (face, caption, 3D edges, focus rectangle), wherever high contrast is
-// on (SPI_GETHIGHCONTRAST), the colours are a high-contrast scheme, or the style would write the
-// caption in another colour than the system's; else the visual style draws it.
+// draw (Wine keeps its own visual style whatever colours are set, and reports high contrast off).
+// So a button is drawn classic, in the system colours (face, caption, 3D edges, focus
+// rectangle), wherever high contrast is on (SPI_GETHIGHCONTRAST) or the colours are a
+// high-contrast scheme by themselves; else the visual style draws it.
 class SystemColours {
  public:
   // Whether push buttons are to be drawn in the system colours rather than by the visual style.
@@ -26,7 +26,7 @@ class SystemColours {
   static void StyleButtons(std::span<const HWND> buttons) noexcept;
   // Whether `message` (with its `wparam`), reaching a top-level window, says that the colours or
   // the visual style may have changed: WM_SYSCOLORCHANGE, WM_THEMECHANGED, and WM_SETTINGCHANGE
-  // for high contrast (or for no setting named).
+  // for high contrast.
   static bool IsChange(UINT message, WPARAM wparam) noexcept;
   // After such a change, `window` and its controls in the colours now set: the buttons styled
   // again, WM_SYSCOLORCHANGE passed on to the controls (common controls keep colours of their
