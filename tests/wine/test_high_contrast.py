@@ -77,6 +77,17 @@ class Picture:
         return bands
 
 
+def focus_rows(picture, face, frame):
+    """The rows of a dotted focus rectangle across a button whose frame is `frame` wide, looked
+    for in the middle of its width (its sides are the frame's and the rectangle's own): one-row
+    bands of every other pixel marked, from one end of the middle to the other. Empty where
+    there is none."""
+    middle = range(picture.width // 5, picture.width - picture.width // 5)
+    return [band for band in picture.bands(face, frame, middle)
+            if band[1] == 1 and band[3] - band[2] >= len(middle) - 2
+            and 0.3 <= band[4] / (band[3] - band[2] + 1) <= 0.7]
+
+
 def on_screen(window, control):
     """A control's rectangle (x, y, w, h) on the screen, from its place in `window`'s client area."""
     cx, cy, _, _ = window["client"]
@@ -133,13 +144,7 @@ class HighContrast(unittest.TestCase):
         return ratio
 
     def focus_cue(self, picture, face):
-        """The rows of a dotted focus rectangle across a button, looked for in the middle of its
-        width (its sides are the frame's and the rectangle's own): one-row bands of every other
-        pixel marked, from one end of the middle to the other. Empty where there is none."""
-        middle = range(picture.width // 5, picture.width - picture.width // 5)
-        return [band for band in picture.bands(face, self.frame, middle)
-                if band[1] == 1 and band[3] - band[2] >= len(middle) - 2
-                and 0.3 <= band[4] / (band[3] - band[2] + 1) <= 0.7]
+        return focus_rows(picture, face, self.frame)
 
     @staticmethod
     def bands_of(picture, scheme):
@@ -238,11 +243,39 @@ class LargeMessageFont(unittest.TestCase):
         [font] = [c["font"] for c in window["controls"] if c["hwnd"] == ok["hwnd"]]
         return ok, font
 
+    def assert_caption_inside(self, picture, frame):
+        """The caption drawn whole: inside the focus rectangle (a frame's width in), clear of it
+        all round."""
+        face = picture.background(frame)
+        cue = focus_rows(picture, face, frame)
+        self.assertEqual(len(cue), 2, f"OK shows its focus rectangle: {picture.bands(face, 0, range(picture.width))}")
+        top, bottom = cue[0][0], cue[1][0]
+        middle = range(picture.width // 5, picture.width - picture.width // 5)
+        first, rows, _, _, _ = max(picture.bands(face, frame, middle), key=lambda band: band[1])
+        self.assertTrue(top + 1 < first and first + rows < bottom,
+                        f"the caption's rows {first} to {first + rows - 1} lie between the focus rectangle's, "
+                        f"{top} and {bottom}")
+        inside = range(frame + 1, picture.width - frame - 1)
+        [(_, _, left, right, _)] = [band for band in picture.bands(face, frame, inside)
+                                    if band[0] <= first < band[0] + band[1]]
+        self.assertTrue(inside.start < left and right < inside.stop - 1,
+                        f"the caption's columns {left} to {right} lie inside the focus rectangle's sides, "
+                        f"{inside.start - 1} and {inside.stop}")
+
     def ok_at_start(self):
         program = WineProgram(self.desktop)
         try:
             program.click("Button1")
-            return self.ok_of(program)
+            ok, font = self.ok_of(program)
+            message = program.message_window()
+            frame = scale(3, self.desktop.dpi, 120)
+            # A caption larger than OK covers the rows of its focus rectangle.
+            shown = lambda: Picture(self.desktop, *on_screen(message, ok))  # noqa: E731
+            drawn = wait_until(lambda: (lambda p: p if len(focus_rows(p, p.background(frame), frame)) == 2 else None)(
+                shown()), what=lambda: "OK drawn with its focus rectangle clear of the caption, its bands of rows: "
+                                       f"{(lambda p: p.bands(p.background(frame), 0, range(p.width)))(shown())}")
+            self.assert_caption_inside(drawn, frame)
+            return ok, font
         finally:
             program.kill()
             wait_until(lambda: not self.desktop.windows_of_class("arrays"), what="the program's window to go")
