@@ -18,6 +18,14 @@ has closed it. BEHAVIOUR is one of:
     launcher        a bus on which assistive technology is on: answers Hello, AddMatch, and the
                     accessibility launcher's GetAll and GetAddress, the latter with ADDRESS
                     (or with ADDRESS's first byte repeated to the size given as "repeat:BYTE:SIZE")
+    hello-then-stall
+                    an accessibility bus that answers the first Hello and the calls on that
+                    connection, and takes every connection made after it without a word (not
+                    even the authentication): the program's greeting is answered, the bridge's
+                    own connection stalls
+    stall-after-hello
+                    an accessibility bus that authenticates and answers Hello on every
+                    connection, and nothing else: the bridge's first calls stall
 """
 import os
 import socket
@@ -89,9 +97,12 @@ def stream(connection, chunk):
         pass
 
 
+GREETED = threading.Event()  # a Hello has been answered, on any connection
+
+
 def serve(connection, behaviour, address):
     serial = 1000
-    if behaviour == "silent":
+    if behaviour == "silent" or (behaviour == "hello-then-stall" and GREETED.is_set()):
         while connection.recv(65536):
             pass
         return
@@ -113,8 +124,11 @@ def serve(connection, behaviour, address):
             continue
         member, interface = call.get_member(), call.get_interface()
         serial += 1
+        if behaviour == "stall-after-hello" and member != "Hello":
+            continue
         if member == "Hello":
             connection.sendall(reply(call, GLib.Variant("(s)", (":1.42",)), serial))
+            GREETED.set()
             if behaviour == "flood":
                 one = Gio.DBusMessage.new_signal("/a", "a.b", "c")
                 one.set_destination(":1.42")
