@@ -220,6 +220,45 @@ class AccessibilityBusAddress(PeerTest):
         self.assertEqual(program.process.wait(timeout=10), 0)
 
 
+class StallingAccessibilityBus(PeerTest):
+    """A bus that lets the program's own greeting through and then stalls: the accessibility
+    bridge's connection to it (its greeting, or its connect() on a listen queue that is full),
+    the bridge's first calls, or, with a full queue, the status watch's own connection."""
+
+    def test_the_window_answers_clicks_while_a_bus_stalls_and_one_line_says_which(self):
+        joining = "did not let the accessibility bridge join within 5 seconds"
+        cases = [
+            # the session bus's behaviour, the accessibility bus's (None: none is named), what
+            # one of them says once the stall has begun, what the program's line says
+            ("launcher", "hello-then-stall", "stalled", joining),
+            ("launcher", "full-queue-after-hello", "full", joining),
+            ("launcher", "stall-after-hello", "stalled", "did not answer the accessibility bridge within 5 seconds"),
+            ("launcher", "full-queue", "address given", "the accessibility bus at"),
+            ("full-queue", None, "ready", "the session bus did not take the connection within 5 seconds"),
+        ]
+        for session_behaviour, behaviour, begun, says in cases:
+            with self.subTest(session=session_behaviour, accessibility=behaviour):
+                accessibility = FakeBus(self, self.folder, behaviour) if behaviour else None
+                session = FakeBus(self, self.folder, session_behaviour, accessibility.address if accessibility else "")
+                program = self.start(session.address)
+                errors = StandardError(program)
+                if begun != "ready":
+                    told_by = session if begun == "address given" else accessibility
+                    wait_until(lambda: begun in told_by.heard, what=f"the fake bus {behaviour} stalling")
+                # While the stall holds whatever waits on it (the line comes at its deadline),
+                # and after.
+                self.assert_answers(program)
+                errors.wait_line("the program's line")
+                self.assert_answers(program)
+                self.assertEqual(program.close(), 0)
+                self.assert_one_line(errors.lines, says)
+                if behaviour == "full-queue":
+                    self.assertIn("did not take the connection within 5 seconds", errors.lines[0])
+                for bus in (accessibility, session):
+                    if bus:
+                        bus.stop()
+
+
 def process_ids():
     return [int(entry) for entry in os.listdir("/proc") if entry.isdigit()]
 

@@ -100,15 +100,11 @@ AtkDesktop::AtkDesktop(const std::string& application_name, Fl_Window& main_wind
 }
 
 AtkDesktop::~AtkDesktop() {
+  Fl::remove_timeout(&AtkDesktop::StopBridge, this);
   if (started_) {
     MainWindowClosed();
     pump_->Pump();  // the last events go out
-    dbus_connection_remove_filter(bus_, &AtkDesktop::RefuseMissingInterface, this);
-    dbus_connection_remove_filter(bus_, &AtkDesktop::ListenerRegistered, this);
-    pump_.reset();
-    atk_bridge_adaptor_cleanup();
-    BridgeSocket::Remove();
-    socket_.reset();
+    EndBridge();
   }
   if (current_ == this) current_ = nullptr;
 }
@@ -193,8 +189,9 @@ void AtkDesktop::AskRegistry(int rounds) {
   DBusMessage* const call = dbus_message_new_method_call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
                                                          "org.a11y.atspi.Registry", "GetRegisteredEvents");
   DBusPendingCall* pending = nullptr;
-  if (call != nullptr && bus_ != nullptr && dbus_connection_send_with_reply(bus_, call, &pending, -1) &&
+  if (call != nullptr && bus_ != nullptr && dbus_connection_send_with_reply(bus_, call, &pending, kJoinDeadlineMs) &&
       pending != nullptr) {
+    registry_call_ = pending;
     dbus_pending_call_set_notify(pending, &AtkDesktop::RegistryAnswered, this, nullptr);
   } else {
     announce_again_ = true;
@@ -203,13 +200,48 @@ void AtkDesktop::AskRegistry(int rounds) {
 }
 
 void AtkDesktop::RegistryAnswered(DBusPendingCall* call, void* self) {
-  dbus_pending_call_unref(call);
   auto& desktop = *static_cast<AtkDesktop*>(self);
-  if (desktop.registry_rounds_ > 1) {
+  desktop.registry_call_ = nullptr;
+  DBusMessage* const answer = dbus_pending_call_steal_reply(call);
+  dbus_pending_call_unref(call);
+  const bool stalled = answer != nullptr && dbus_message_is_error(answer, DBUS_ERROR_NO_REPLY);
+  if (answer != nullptr) dbus_message_unref(answer);
+  if (stalled) {
+    // A bus that let the bridge join and then answers nothing of it (the registry's answers
+    // come in the order of the calls, the bridge's first before this one) holds a screen
+    // reader off as surely as one that never answered: accessibility goes off for the run. The
+    // bridge is stopped from the toolkit's loop, not from inside GLib's dispatch, which the
+    // pump that runs it does not outlive.
+    desktop.Refuse("the accessibility bus at \"" + desktop.bus_address_ + "\" did not answer the accessibility bridge within " +
+                   std::to_string(kJoinDeadlineMs / 1000) + " seconds");
+    Fl::add_timeout(0.0, &AtkDesktop::StopBridge, self);
+  } else if (desktop.registry_rounds_ > 1) {
     desktop.AskRegistry(desktop.registry_rounds_ - 1);
   } else {
     desktop.announce_again_ = true;
   }
+}
+
+void AtkDesktop::StopBridge(void* self) {
+  auto& desktop = *static_cast<AtkDesktop*>(self);
+  if (!desktop.started_) return;
+  desktop.started_ = false;
+  desktop.EndBridge();
+}
+
+void AtkDesktop::EndBridge() {
+  if (registry_call_ != nullptr) {
+    dbus_pending_call_cancel(registry_call_);
+    dbus_pending_call_unref(registry_call_);
+    registry_call_ = nullptr;
+  }
+  dbus_connection_remove_filter(bus_, &AtkDesktop::RefuseMissingInterface, this);
+  dbus_connection_remove_filter(bus_, &AtkDesktop::ListenerRegistered, this);
+  pump_.reset();
+  atk_bridge_adaptor_cleanup();
+  BridgeSocket::Remove();
+  socket_.reset();
+  bus_ = nullptr;
 }
 
 DBusHandlerResult AtkDesktop::ListenerRegistered(DBusConnection*, DBusMessage* message, void* self) {

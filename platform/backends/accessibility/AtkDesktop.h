@@ -57,7 +57,11 @@ class AtkDesktop final : public AccessibleDesktop {
   // Asks the registry for its listeners, `rounds` times in turn, and then tells the active
   // window and the focus again (see Start).
   void AskRegistry(int rounds);
+  // An answer to that call; none within the deadline stops the bridge for the run.
   static void RegistryAnswered(DBusPendingCall* call, void* self);
+  static void StopBridge(void* self);
+  // Takes the program off the bus: what the bridge set up, and ours beside it, go.
+  void EndBridge();
   static DBusHandlerResult ListenerRegistered(DBusConnection*, DBusMessage* message, void* self);
   // Answers a call to an interface that the object it names lacks with D-Bus's own error, as an
   // object without that interface does: the bridge would hand it to ATK, which complains.
@@ -84,6 +88,7 @@ class AtkDesktop final : public AccessibleDesktop {
   AccessibleObject* focused_ = nullptr;
   bool announce_again_ = false;
   int registry_rounds_ = 0;
+  DBusPendingCall* registry_call_ = nullptr;  // the call to the registry waiting for its answer
   bool started_ = false;
   std::string bus_address_;
   std::function<void(const std::string&)> refused_;
