@@ -297,11 +297,12 @@ class RealAccessibilityBus(unittest.TestCase):
         return program
 
     def stop_accessibility_bus(self):
-        # The session's accessibility bus: the dbus-daemon listening in its runtime folder (not a
-        # child it has forked to start a service, which for a moment has the same command line).
+        # The session's accessibility bus: the dbus-daemon listening in its runtime folder that the
+        # launcher started (not a process it has forked to start a service, which for a moment
+        # has the same command line, and may already have been handed to another parent).
         found = {pid for pid in process_ids()
                  if "dbus-daemon" in command_line(pid) and f"path={self.session.runtime}/" in command_line(pid)}
-        [daemon] = [pid for pid in found if parent(pid) not in found]
+        [daemon] = [pid for pid in found if "at-spi-bus-launcher" in command_line(parent(pid))]
         os.kill(daemon, signal.SIGSTOP)
         self.addCleanup(os.kill, daemon, signal.SIGCONT)
         return daemon
