@@ -343,15 +343,21 @@ class RealAccessibilityBus(unittest.TestCase):
         self.addCleanup(bus.close)
         daemon = bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus")
 
+        def has_window(name):
+            try:
+                if daemon.GetConnectionUnixProcessID(name, dbus_interface="org.freedesktop.DBus") != program.process.pid:
+                    return False
+                root = bus.get_object(name, "/org/a11y/atspi/accessible/root", introspect=False)
+                return root.Get("org.a11y.atspi.Accessible", "ChildCount",
+                                dbus_interface="org.freedesktop.DBus.Properties") > 0
+            except dbus.DBusException:
+                # A connection that has gone since it was listed: the program's greeting of the
+                # bus closes as the bridge joins, the registry's short-lived clients come and go.
+                return False
+
         def program_name():
-            for name in daemon.ListNames(dbus_interface="org.freedesktop.DBus"):
-                if name.startswith(":") and daemon.GetConnectionUnixProcessID(
-                        name, dbus_interface="org.freedesktop.DBus") == program.process.pid:
-                    root = bus.get_object(name, "/org/a11y/atspi/accessible/root")
-                    if root.Get("org.a11y.atspi.Accessible", "ChildCount",
-                                dbus_interface="org.freedesktop.DBus.Properties") > 0:
-                        return name
-            return None
+            names = daemon.ListNames(dbus_interface="org.freedesktop.DBus")
+            return next((name for name in names if name.startswith(":") and has_window(name)), None)
         return bus, wait_until(program_name, 20, "the program on the accessibility bus")
 
     def test_calls_to_interfaces_an_object_lacks_are_refused_as_d_bus_refuses_them_with_no_line(self):
