@@ -286,7 +286,9 @@ std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, 
   ProtocolErrors::Install(display, identity.title.c_str(), name);
   // The toolkit opens the display while fontconfig may still be reading (see FontLookup): the
   // toolkit draws no text as it opens.
-  OpenToolkit(display);
+  DesktopColours colours;
+  OpenToolkit(display, colours);
+  colours.Continue(display, identity.window_class);
   if (!fonts.AwaitFonts()) {
     const std::string said = capture.Finish();
     why = "no font to draw text with on the display \"" + std::string(name) + "\" (Fontconfig finds none" +
@@ -296,13 +298,16 @@ std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, 
     return nullptr;
   }
   UseCoreTextOnFewColours(display);
-  auto backend = std::make_unique<X11Backend>(identity);
+  auto backend = std::make_unique<X11Backend>(identity, std::move(colours));
   capture.Finish();  // nothing printed so far is for the user: the window started
   return backend;
 }
 
-X11Backend::X11Backend(const ApplicationIdentity& identity)
-    : title_(identity.title), window_class_(identity.window_class), pixels_per_inch_(QueryPixelsPerInch(fl_display)) {
+X11Backend::X11Backend(const ApplicationIdentity& identity, DesktopColours colours)
+    : title_(identity.title),
+      window_class_(identity.window_class),
+      colours_(std::move(colours)),
+      pixels_per_inch_(QueryPixelsPerInch(fl_display)) {
   // No visual is asked for: the default one serves, and a double-buffered window finds out at
   // its first flush whether the server can swap its buffers (else it draws through a pixmap).
   Fl::scheme("gtk+");
@@ -340,6 +345,8 @@ void X11Backend::OpenWindow(const WindowLayout& design) {
   window_->show();
   // Answered: the server is alive and has the window. The start's deadline ends here.
   XSync(fl_display, False);
+  // Every answer the desktop's colours wait for came before that one: nothing is drawn yet.
+  colours_.Apply(fl_display);
   EndStartDeadline();
   // The first button in tab order starts with the keyboard focus, with or without a window
   // manager to hand it over.
@@ -361,6 +368,7 @@ void X11Backend::Quit() {
 }
 
 void X11Backend::RunMessage(MessageKind kind, const std::string& text) {
+  colours_.Apply(fl_display);  // a message before any main window: the colours are read now
   WatchKeysForMessages(fl_display);
   MessageDialog dialog(title_, window_class_, text, kind == MessageKind::kError, window_.get(), pixels_per_inch_);
   dialog.Run();
