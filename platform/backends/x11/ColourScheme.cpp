@@ -30,8 +30,12 @@ ColourScheme ColourScheme::Choose(const std::optional<std::string>& theme_name, 
 }
 
 void ColourScheme::Apply() const {
-  // The toolkit's own grey ramp follows its background, so frames and shades stay in proportion.
-  if (background_) Fl::background(background_->red, background_->green, background_->blue);
+  // The toolkit's grey ramp follows its background, so frames and shades stay in proportion; the
+  // ramp stops short of black and white, so the background itself is set exactly after it.
+  if (background_) {
+    Fl::background(background_->red, background_->green, background_->blue);
+    Fl::set_color(FL_BACKGROUND_COLOR, background_->red, background_->green, background_->blue);
+  }
   if (foreground_) Fl::foreground(foreground_->red, foreground_->green, foreground_->blue);
   current = *this;
 }

@@ -9,11 +9,15 @@
 //   Ctrl+Insert copy its text;
 // - screen readers through the accessibility modules (Accessibility.h), loaded only when
 //   assistive technology is on;
+// - the desktop's high-contrast theme (XSETTINGS Net/ThemeName) and the colour resources
+//   (ColourScheme, read by DesktopColours without a round trip of its own before the first
+//   picture);
 // - one line and status 1 for a display that is lost, does not answer within 5 seconds, or
 //   fails a request (ProtocolErrors).
 // What it lacks:
 // - text entry: every input method is opened without its compose table (ToolkitStart.cpp);
-// - a change of density while it runs: the density is read once, at the start;
+// - a change of density or of the desktop's colours while it runs: both are read once, at the
+//   start;
 // - right-to-left text;
 // - Wayland of its own: under a Wayland desktop it runs through Xwayland.
 // What it relies on:
