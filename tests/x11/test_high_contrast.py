@@ -10,12 +10,14 @@ import subprocess
 import unittest
 
 from harness import processes
-from harness.layout import FAULT_FORM
-from harness.programs import BUILD_DIR, FAULT_APP
+from harness.layout import FAULT_FORM, FormLayout
+from harness.programs import BUILD_DIR, FAULT_APP, SOURCE_DIR
 from harness.waiting import wait_until
 from harness.x11 import Program, XServer
 
 X_SETTINGS_OWNER = os.environ.get("X_SETTINGS_OWNER", os.path.join(BUILD_DIR, "bin", "x_settings_owner"))
+
+LARGE_FONT_FORM = FormLayout(os.path.join(SOURCE_DIR, "tests", "support", "programs", "LargeFontForm.desc"))
 
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 SCHEMES = {"HighContrast": (WHITE, BLACK), "HighContrastInverse": (BLACK, WHITE)}  # background, text
@@ -299,7 +301,8 @@ class MalformedSettings(DesktopColoursTest):
 
 class OkAtEveryDensity(unittest.TestCase):
     """OK's caption shows whole inside its focus cue, at every density and in every message font:
-    the program's own (10 pixels at 96 pixels per inch) and the default (14)."""
+    the program's own (10 pixels at 96 pixels per inch), the default (14), and a form's of 40,
+    for which OK's usual 28 pixels at 96 are far too low."""
 
     def test_ok_caption_inside_its_focus_cue(self):
         for dpi in (96, 144, 192):
@@ -307,26 +310,31 @@ class OkAtEveryDensity(unittest.TestCase):
             self.addCleanup(server.stop)
             server.run("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", f"Xft.dpi:\t{dpi}\n")
             SettingsManager(server, xsettings({"Net/ThemeName": "HighContrast"}), self)
-            for binary, form, title, button in [(None, None, "arrays", "Button2"),
-                                                (FAULT_APP, FAULT_FORM, "fault_app", "ThrowStandard")]:
-                with self.subTest(dpi=dpi, program=title):
-                    kwargs = {"binary": binary, "form": form} if binary else {}
+            for binary, args, form, title, button in [
+                    (None, (), None, "arrays", "Button2"),
+                    (FAULT_APP, (), FAULT_FORM, "fault_app", "ThrowStandard"),
+                    (FAULT_APP, ("large-font",), LARGE_FONT_FORM, "fault_app", "Show")]:
+                with self.subTest(dpi=dpi, form=form.name if form else "Form1"):
+                    kwargs = {"binary": binary, "args": args, "form": form} if binary else {}
                     program = Program(server, title=title, **kwargs)
                     self.addCleanup(program.kill)
                     program.click(button)
                     window = program.wait_message()
                     message = Picture(server, window)
                     left, top, right, bottom = ok_rect(message, WHITE)
-                    middle_row, middle_column = (top + bottom) // 2, (left + right) // 2
-                    # From each edge inwards: the ring, OK's frame, then the focus cue; the caption
-                    # lies inside the cue with at least a pixel free on every side.
-                    quarter_column = left + (right - left) // 4  # left of the caption
-                    # The first pixel inside the cue's line on each side: left, top, right, bottom.
-                    inner = [self.inside_third_line(message, range(left, right), lambda x, r: (x, r), middle_row),
-                             self.inside_third_line(message, range(top, bottom), lambda y, c: (c, y), quarter_column),
-                             self.inside_third_line(message, range(right, left, -1), lambda x, r: (x, r), middle_row),
-                             self.inside_third_line(message, range(bottom, top, -1), lambda y, c: (c, y),
-                                                    quarter_column)]
+                    middle_row = (top + bottom) // 2
+                    # From each edge inwards: the ring, OK's frame, then the focus cue; past it, at
+                    # least a pixel free before the caption. Across, a dotted line shows in one of
+                    # four neighbouring rows; down, every row with ink between the cue's sides
+                    # counts, so a caption that touched the cue would run into it.
+                    inner_left = self.inside_third_line(range(left, right), lambda x: any(
+                        message.pixel(x, middle_row + d) != WHITE for d in range(4)))
+                    inner_right = self.inside_third_line(range(right, left, -1), lambda x: any(
+                        message.pixel(x, middle_row + d) != WHITE for d in range(4)))
+                    row_has_ink = lambda y: any(p != WHITE for p in message.pixels(inner_left, y, inner_right - inner_left + 1, 1))
+                    inner_top = self.inside_third_line(range(top, bottom), row_has_ink)
+                    inner_bottom = self.inside_third_line(range(bottom, top, -1), row_has_ink)
+                    inner = [inner_left, inner_top, inner_right, inner_bottom]
                     caption = message.ink_box(inner[0], inner[1], inner[2] + 1, inner[3] + 1, WHITE)
                     self.assertIsNotNone(caption, "no caption inside the cue")
                     self.assertGreater(caption[0], inner[0], (inner, caption))
@@ -337,12 +345,12 @@ class OkAtEveryDensity(unittest.TestCase):
                     program.kill()
 
     @staticmethod
-    def inside_third_line(picture, steps, point, across):
-        """The first step past the third line of ink (a dotted line seen in one of four
-        neighbours along it), walking `steps` from an edge inwards at `across`."""
+    def inside_third_line(steps, has_ink):
+        """The first step past the third run of steps that have ink, walking `steps` from an edge
+        inwards."""
         lines, inside = 0, False
         for step in steps:
-            ink = any(contrast(picture.pixel(*point(step, across + d)), WHITE) >= 3 for d in range(4))
+            ink = has_ink(step)
             if inside and not ink and lines == 3:
                 return step
             lines += ink and not inside
