@@ -80,7 +80,8 @@ void DesktopColours::Continue(Display* display, const std::string& window_class)
   if (step_ == Step::kAsked) {
     if (xcb_get_selection_owner_reply_t* const owner = xcb_get_selection_owner_reply(connection, owner_asked_, nullptr)) {
       if (owner->owner != XCB_WINDOW_NONE) {
-        // Unchecked: a manager gone meanwhile answers with an error, read here, never reported.
+        // Checked: should the manager be gone meanwhile, the error comes with the answer, read in
+        // Apply, and is never reported as the program's own.
         settings_cookie_ = xcb_get_property(connection, 0, owner->owner, property_, property_, 0, kSettingsLongs);
         settings_asked_ = true;
       }
