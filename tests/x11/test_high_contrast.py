@@ -226,6 +226,24 @@ class HighContrastThemes(DesktopColoursTest):
                 program.dismiss(window)
                 self.assertEqual(program.close(), 0)
 
+    def test_a_scrolling_text_has_its_slider_in_the_text_colour(self):
+        for theme, (background, text) in SCHEMES.items():
+            with self.subTest(theme=theme):
+                program = self.start(xsettings({"Net/ThemeName": theme}), binary=FAULT_APP, args=("lines=300",),
+                                     form=FAULT_FORM, title="fault_app")
+                program.click("LongText")
+                window = program.wait_message()
+                message = Picture(self.server, window)
+                # The scroll bar, 16 wide at 96 pixels per inch, stands at the text's right, 12 in.
+                column = message.pixels(message.width - 12 - 8, 0, 1, message.height)
+                longest, run = 0, 0
+                for pixel in column:
+                    run = run + 1 if pixel == text else 0
+                    longest = max(longest, run)
+                self.assertGreater(longest, 40, collections.Counter(column).most_common(3))
+                program.dismiss(window)
+                self.assertEqual(program.close(), 0)
+
     def test_a_big_endian_manager_is_read_too(self):
         program = self.start(xsettings({"Net/ThemeName": "HighContrastInverse"}, big_endian=True))
         self.assertEqual(Picture(self.server, program.main).background(), BLACK)

@@ -202,6 +202,12 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& window
     scroll->type(Fl_Scroll::VERTICAL_ALWAYS);
     scroll->scrollbar_size(m.parts.scrollbar);
     scroll->box(FL_NO_BOX);
+    if (ColourScheme::Current().HighContrast()) {
+      // The toolkit's slider is a shade of the background, lost at white and at black: it is
+      // drawn flat in the text's colour instead.
+      scroll->scrollbar.slider(FL_FLAT_BOX);
+      scroll->scrollbar.selection_color(FL_FOREGROUND_COLOR);
+    }
     text_view_ = new MessageText(view.x, view.y, layout.text_width, layout.text_height, text_, std::move(layout.lines),
                                  kTextFont, m.text_size, m.parts.line_height, density);
     scroll->end();

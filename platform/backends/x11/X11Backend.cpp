@@ -29,7 +29,7 @@
 // - XInput 2 for key releases outside the program's windows and XKB's detectable auto-repeat
 //   (without them a key held into a message still ends its hold when it is let go over it);
 // - a window manager's EWMH hints where there is one (_NET_WORKAREA, the dialog window type);
-//   none is needed.
+//   none is needed; likewise the desktop's XSETTINGS manager, for its high-contrast theme.
 #include "X11Backend.h"
 
 #include <FL/Fl.H>
