@@ -43,6 +43,28 @@ class Accessibility::View final : public AccessibleWidget {
   std::function<Box()> bounds_;
 };
 
+// Where a message draws its text: the lines as laid out, from the view's corner, moved up by as
+// far as the text is scrolled.
+class Accessibility::MessageText final : public DrawnText {
+ public:
+  explicit MessageText(const MessageWindow& message) : message_(message) {}
+  Box CharacterBox(int offset) const override { return Laid().CharacterBox(offset); }
+  std::vector<int> LineStarts() const override { return Laid().LineStarts(); }
+  Style TextStyle() const override {
+    // The message's font, black on the windows' grey (Drawing.cpp).
+    return {"Sans", message_.font().pixels() * 72.0 / 96.0, 400, {0, 0, 0}, {0xbf, 0xbf, 0xbf}};
+  }
+
+ private:
+  LaidOutText Laid() const {
+    const TextFont& font = message_.font();
+    return LaidOutText(message_.text(), message_.lines(), message_.text_x(), message_.text_y() - message_.scroll_offset(),
+                       font.LineHeight(), [&font](std::string_view piece) { return font.Width(piece); }, {});
+  }
+
+  const MessageWindow& message_;
+};
+
 namespace {
 
 std::function<AccessibleWidget::Box()> Whole(const Toplevel& window) {
@@ -78,11 +100,14 @@ void Accessibility::MessageOpened(MessageWindow& message, const std::string& tit
   opened.shown = &message;
   opened.window = std::make_unique<View>(message, Whole(message));
   opened.text_view = std::make_unique<View>(message, [&message] {
+    // The view it scrolls in, or where it does not scroll, its lines above OK, as far as the
+    // window's foot lets them show.
+    if (message.view_height() > 0)
+      return AccessibleWidget::Box{message.text_x(), message.text_y(), message.view_width(), message.view_height()};
     int widest = 0;
     for (const std::string_view line : message.lines()) widest = std::max(widest, message.font().Width(line));
     int ok_x = 0, ok_y = 0, ok_w = 0, ok_h = 0;
     message.OkBox(ok_x, ok_y, ok_w, ok_h);
-    // Drawn above OK, as far as the window's foot lets it.
     const int lines_h = static_cast<int>(message.lines().size()) * message.font().LineHeight();
     return AccessibleWidget::Box{message.text_x(), message.text_y(), widest,
                                  std::max(0, std::min(lines_h, ok_y - message.text_y()))};
@@ -92,11 +117,7 @@ void Accessibility::MessageOpened(MessageWindow& message, const std::string& tit
     message.OkBox(box.x, box.y, box.w, box.h);
     return box;
   });
-  const TextFont& font = message.font();
-  const DrawnText::Style style{"Sans", font.pixels() * 72.0 / 96.0, 400, {0, 0, 0}, {0xbf, 0xbf, 0xbf}};
-  opened.drawn = std::make_unique<LaidOutText>(
-      message.text(), message.lines(), message.text_x(), message.text_y(), font.LineHeight(),
-      [&font](std::string_view piece) { return font.Width(piece); }, style);
+  opened.drawn = std::make_unique<MessageText>(message);
   messages_.push_back(std::move(added));
   support_->MessageOpened({opened.window.get(), title, &message.text(), opened.drawn.get(),
                            opened.text_view.get(), opened.ok.get(), "OK", [&message] { message.Dismiss(); }});

@@ -41,11 +41,12 @@ class Accessibility final : public AccessibleWindows {
 
  private:
   class View;
+  class MessageText;
   // What a screen reader reads of an open message.
   struct Message {
     const MessageWindow* shown;
     std::unique_ptr<View> window, text_view, ok;
-    std::unique_ptr<LaidOutText> drawn;
+    std::unique_ptr<MessageText> drawn;
   };
 
   Connection& connection_;
