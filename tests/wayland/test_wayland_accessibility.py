@@ -7,10 +7,11 @@ import os
 import unittest
 
 from harness.desktop import session_read_by_client
-from harness.layout import UNIT1
+from harness.layout import FAULT_FORM, UNIT1
+from harness.programs import FAULT_APP
 from harness.texts import ONE_D, TWO_D
 from harness.waiting import wait_until
-from harness.wayland import KEY_ENTER, KEY_TAB, Compositor, Input, Program
+from harness.wayland import KEY_CODES, KEY_ENTER, KEY_TAB, Compositor, Input, Program
 
 # Form1 at the compositor's 96 logical pixels per inch.
 DPI = 96
@@ -224,6 +225,35 @@ class Messages(OnWayland):
         self.assertTrue(ok.queryAction().doAction(0))
         self.no_message()
         self.assertFalse(any(w["title"] == "arrays" for w in self.compositor.windows()))
+
+
+class Scrolling(unittest.TestCase):
+    def test_a_text_taller_than_the_output_reads_whole_and_its_characters_follow_the_scrolling(self):
+        lines = 40
+        text = "".join(f"line {n}\n" for n in range(1, lines + 1)) + "the end"
+        compositor = Compositor(self, width=480, height=360)
+        keyboard = Input(self, compositor)
+        program = Program(self, compositor, args=(f"lines={lines}",), binary=FAULT_APP, form=FAULT_FORM,
+                          title="fault_app", input=keyboard, wait_main=True)
+        application = wait_for(lambda: OnWayland.find_application(program.process.pid), "the program on the bus")
+        keyboard.click(*program.point("LongText"))
+        message = wait_for(lambda: application.childCount == 2 and application[1], "the message on the bus")
+        shown = program.wait_message()
+        label = message[0]
+        reader = label.queryText()
+        self.assertEqual(reader.getText(0, -1), text)
+        view = extents(label, pyatspi.WINDOW_COORDS)
+        self.assertTrue(inside(view, (shown["width"], shown["height"])), view)
+        first, second = reader.getCharacterExtents(0, pyatspi.WINDOW_COORDS), \
+            reader.getCharacterExtents(text.index("line 2"), pyatspi.WINDOW_COORDS)
+        line_height = second[1] - first[1]
+        self.assertGreater(line_height, 0)
+        keyboard.key(KEY_CODES["Down"])  # a line down
+        wait_for(lambda: reader.getCharacterExtents(0, pyatspi.WINDOW_COORDS)[1] != first[1],
+                 "the characters to move with the text")
+        self.assertEqual(tuple(reader.getCharacterExtents(text.index("line 2"), pyatspi.WINDOW_COORDS)),
+                         (second[0], second[1] - line_height, second[2], second[3]))
+        self.assertEqual(extents(label, pyatspi.WINDOW_COORDS), view)  # the view stays where it is
 
 
 class Keys(OnWayland):
