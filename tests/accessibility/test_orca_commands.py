@@ -5,6 +5,8 @@ command is read from its debug log (see test_orca) and must be exactly what the 
 list, nothing before it and nothing between. After each command the program's windows are
 checked: none of Orca's keys may press a button or dismiss a message. Each table ends with keys
 that Orca lets through, whose effect shows that the program has handled every key before them."""
+import os
+import select
 import time
 import unittest
 
@@ -157,7 +159,20 @@ class OrcaCommands(WithOrca):
                 self.fail(f"{where}: Orca never took {keys!r} for a double press")
             self.assertEqual(sorted(self.program.messages()), sorted(windows),
                              f"{where}: after {keys!r} the program's windows changed: a key reached it")
+            self.assertEqual(self.written(), b"", f"{where}: after {keys!r} the program wrote")
         return since
+
+    def written(self):
+        """What the program has written to its standard output and error so far and not yet
+        read, taken without waiting."""
+        text = b""
+        for stream in (self.program.process.stdout, self.program.process.stderr):
+            while select.select([stream], [], [], 0)[0]:
+                chunk = os.read(stream.fileno(), 65536)
+                if not chunk:
+                    break
+                text += chunk
+        return text
 
     def start(self):
         """Starts the program, its main window taking the keyboard; returns the count of
@@ -199,6 +214,7 @@ class OrcaCommands(WithOrca):
                     self.close()
                 finally:
                     self.program.kill()  # a program a failed case leaves would be read by the next
+
 
 if __name__ == "__main__":
     unittest.main()
