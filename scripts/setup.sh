@@ -48,6 +48,7 @@ tests_packages=(
   sway grim weston wl-clipboard xwayland  # the Wayland tests' compositors, screenshots and clipboard
   python3-dbus  # a client of the accessibility bus in the tests of what peers on it can do
   clang libclang-rt-dev  # clang with libFuzzer (a recommendation only), for the accessibility watch's fuzz target
+  stress-ng  # the load beside the test command in scripts/test-loaded.sh
 )
 amd64_only_packages=("${windows_packages[@]}" "${cross_packages[@]}" g++-multilib)
 host_arch=$(dpkg --print-architecture)
