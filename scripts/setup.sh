@@ -47,6 +47,7 @@ tests_packages=(
   dbus at-spi2-core python3-pyatspi orca speech-dispatcher
   sway grim weston wl-clipboard xwayland  # the Wayland tests' compositors, screenshots and clipboard
   python3-dbus  # a client of the accessibility bus in the tests of what peers on it can do
+  libgtk-3-dev  # the Wayland benchmark's GTK 3 program beside the program
   clang libclang-rt-dev  # clang with libFuzzer (a recommendation only), for the accessibility watch's fuzz target
   stress-ng  # the load beside the test command in scripts/test-loaded.sh
 )

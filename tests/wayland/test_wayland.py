@@ -2,6 +2,7 @@
 the pointer, the close request, a compositor that goes away, the choice of backend and its
 fallbacks, and sharp pictures at scale 2."""
 import os
+import re
 import subprocess
 import tempfile
 import time
@@ -222,6 +223,67 @@ class TestScale(WaylandCase):
         # The new picture comes once the program has heard of the new scale.
         wait_until(lambda: self.sharp_enough(self.doubled_in_buttons(self.compositor.screenshot(shot), main)),
                    what=lambda: f"a sharp picture at scale 2 ({self.doubled_in_buttons(shot, main)} pixels differ)")
+
+
+class TestFrame(unittest.TestCase):
+    """Who draws the windows' frames: the compositor, where it offers to (sway, through
+    xdg-decoration), with libdecor and its frame plugin never loaded; libdecor, where it does
+    not (weston). Read from the program's own protocol trace (WAYLAND_DEBUG) and its mappings."""
+
+    def run_traced(self, compositor):
+        trace = open(os.path.join(compositor.folder, "trace"), "w+")
+        self.addCleanup(trace.close)
+        program = processes.start([ARRAYS], env=dict(compositor.env, WAYLAND_DEBUG="1"), stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=trace)
+        self.addCleanup(processes.end, program)
+        return program, trace.name
+
+    @staticmethod
+    def read(path):
+        with open(path) as file:
+            return file.read()
+
+    @staticmethod
+    def mapped(program):
+        with open(f"/proc/{program.pid}/maps") as file:
+            return file.read()
+
+    @staticmethod
+    def frame_parts_drawn(trace):
+        """The surfaces the program made parts of its first window (subsurfaces of it) and gave a picture."""
+        surfaces = re.findall(r"wl_compositor@\d+\.create_surface\(new id wl_surface@(\d+)\)", trace)
+        if not surfaces:
+            return set()
+        parts = set(re.findall(rf"get_subsurface\(new id wl_subsurface@\d+, wl_surface@(\d+), wl_surface@{surfaces[0]}\)",
+                               trace))
+        return {part for part in parts if re.search(rf"-> wl_surface@{part}\.attach\(wl_buffer@", trace)}
+
+    def test_sway_draws_the_frames_of_the_window_and_its_message(self):
+        compositor = Compositor(self)
+        keys = Input(self, compositor)
+        program, trace = self.run_traced(compositor)
+        compositor.window("Form1")
+        keys.key(KEY_ENTER)
+        compositor.window("arrays")
+        text = self.read(trace)
+        # Server-side (2), asked for and granted, for each window.
+        self.assertEqual(len(re.findall(r"zxdg_toplevel_decoration_v1@\d+\.set_mode\(2\)", text)), 2, text[-3000:])
+        self.assertEqual(len(re.findall(r"zxdg_toplevel_decoration_v1@\d+\.configure\(2\)", text)), 2, text[-3000:])
+        main, message = re.findall(r"get_toplevel\(new id xdg_toplevel@(\d+)\)", text)
+        self.assertIn(f"xdg_toplevel@{message}.set_parent(xdg_toplevel@{main})", text)
+        self.assertEqual(self.frame_parts_drawn(text), set())
+        maps = self.mapped(program)
+        self.assertNotIn("libdecor/plugins", maps)
+        self.assertNotIn("libpango", maps)
+
+    def test_under_weston_libdecor_draws_the_frame(self):
+        compositor = Compositor(self, weston_shell="desktop-shell.so")
+        program, trace = self.run_traced(compositor)
+        # The frame's parts (its shadow and title bar) drawn, then the window inside them.
+        wait_until(lambda: len(self.frame_parts_drawn(self.read(trace))) >= 2,
+                   what=lambda: f"libdecor's frame around the window: {self.read(trace)[-3000:]}")
+        self.assertIn("libdecor/plugins-1/libdecor-cairo.so", self.mapped(program))
+        self.assertNotIn("zxdg_toplevel_decoration_v1", self.read(trace))
 
 
 def run_alone(env, timeout=30):

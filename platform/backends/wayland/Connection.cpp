@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "Toplevel.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace platform::wayland {
@@ -113,6 +115,11 @@ wl_data_source_listener DataSourceListener() {
 }
 const wl_data_source_listener kDataSourceListener = DataSourceListener();
 
+// The compositor asks now and then whether the program still answers.
+const xdg_wm_base_listener kShellListener = {
+    [](void*, xdg_wm_base* shell, std::uint32_t serial) { xdg_wm_base_pong(shell, serial); },
+};
+
 // The types a copied text is offered as: those programs on Wayland ask for, and those
 // XWayland's programs ask for through it.
 constexpr const char* kTextTypes[] = {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT", "STRING"};
@@ -145,11 +152,23 @@ std::unique_ptr<Connection> Connection::Open(const std::string& title, std::stri
   connection->registry_ = wl_display_get_registry(connection->display_);
   wl_registry_add_listener(connection->registry_, &kRegistryListener, connection.get());
   // The globals, then the first events of those bound (the seat's capabilities, the outputs').
-  if (wl_display_roundtrip(connection->display_) < 0 || wl_display_roundtrip(connection->display_) < 0) {
+  if (wl_display_roundtrip(connection->display_) < 0) {
     why = "the Wayland compositor \"" + shown + "\" closed the connection as it started";
     return nullptr;
   }
-  if (!connection->has_shell_ || connection->compositor_ == nullptr || connection->shm_ == nullptr) {
+  // Where the compositor draws frames, the program speaks the desktop shell itself; libdecor,
+  // which would bind the shell of its own, is then never started, nor its frame plugin loaded
+  // (Cairo's, with Pango, GLib and a dozen libraries more: milliseconds of the start).
+  if (connection->shell_name_ != 0 && connection->decoration_manager_ != nullptr) {
+    connection->shell_ = static_cast<xdg_wm_base*>(wl_registry_bind(
+        connection->registry_, connection->shell_name_, &xdg_wm_base_interface, 1));
+    xdg_wm_base_add_listener(connection->shell_, &kShellListener, connection.get());
+  }
+  if (wl_display_roundtrip(connection->display_) < 0) {
+    why = "the Wayland compositor \"" + shown + "\" closed the connection as it started";
+    return nullptr;
+  }
+  if (connection->shell_name_ == 0 || connection->compositor_ == nullptr || connection->shm_ == nullptr) {
     why = "the Wayland compositor \"" + shown + "\" offers no " +
           (connection->compositor_ == nullptr ? "wl_compositor"
            : connection->shm_ == nullptr      ? "wl_shm"
@@ -163,8 +182,10 @@ std::unique_ptr<Connection> Connection::Open(const std::string& title, std::stri
   }
   connection->xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   connection->repeat_timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  connection->decorations_ = libdecor_new(connection->display_, &decoration_interface);
-  if (connection->xkb_ == nullptr || connection->repeat_timer_ < 0 || connection->decorations_ == nullptr) {
+  if (connection->shell_ == nullptr)
+    connection->decorations_ = libdecor_new(connection->display_, &decoration_interface);
+  if (connection->xkb_ == nullptr || connection->repeat_timer_ < 0 ||
+      (connection->shell_ == nullptr && connection->decorations_ == nullptr)) {
     why = "the Wayland backend cannot start (" +
           std::string(connection->xkb_ == nullptr     ? "no keyboard context"
                       : connection->repeat_timer_ < 0 ? "no timer"
@@ -178,6 +199,7 @@ std::unique_ptr<Connection> Connection::Open(const std::string& title, std::stri
 Connection::~Connection() {
   if (decorations_ != nullptr) libdecor_unref(decorations_);
   if (repeat_timer_ >= 0) ::close(repeat_timer_);
+  if (pending_keymap_fd_ >= 0) ::close(pending_keymap_fd_);
   if (state_ != nullptr) xkb_state_unref(state_);
   if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
   if (xkb_ != nullptr) xkb_context_unref(xkb_);
@@ -194,7 +216,10 @@ void Connection::Global(wl_registry* registry, std::uint32_t name, const char* i
     data_manager_ =
         static_cast<wl_data_device_manager*>(wl_registry_bind(registry, name, &wl_data_device_manager_interface, 3));
   } else if (which == xdg_wm_base_interface.name) {
-    has_shell_ = true;  // libdecor binds it itself
+    shell_name_ = name;  // bound once it is known who draws the frames: libdecor binds one itself
+  } else if (which == zxdg_decoration_manager_v1_interface.name) {
+    decoration_manager_ = static_cast<zxdg_decoration_manager_v1*>(
+        wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1));
   } else if (which == wl_seat_interface.name && seat_ == nullptr && version >= 4) {
     seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
     wl_seat_add_listener(seat_, &kSeatListener, this);
@@ -237,25 +262,39 @@ void Connection::SeatCapabilities(std::uint32_t capabilities) {
 }
 
 void Connection::Keymap(std::uint32_t format, int fd, std::uint32_t size) {
-  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
-    void* const text = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (text != MAP_FAILED) {
-      xkb_keymap* const keymap = xkb_keymap_new_from_buffer(xkb_, static_cast<const char*>(text),
-                                                            strnlen(static_cast<const char*>(text), size),
-                                                            XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
-      ::munmap(text, size);
-      if (keymap != nullptr) {
-        if (state_ != nullptr) xkb_state_unref(state_);
-        if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
-        keymap_ = keymap;
-        state_ = xkb_state_new(keymap_);
-      }
-    }
+  // The keymap comes with the first configure, before the first picture, and takes a
+  // millisecond or more to compile: it is compiled when the first keyboard event needs it, once
+  // the window is shown (the keyboard's focus comes only then).
+  if (pending_keymap_fd_ >= 0) ::close(pending_keymap_fd_);
+  pending_keymap_fd_ = -1;
+  if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+    ::close(fd);
+    return;
   }
+  pending_keymap_fd_ = fd;
+  pending_keymap_size_ = size;
+}
+
+void Connection::CompileKeymap() {
+  if (pending_keymap_fd_ < 0) return;
+  const int fd = std::exchange(pending_keymap_fd_, -1);
+  const std::uint32_t size = pending_keymap_size_;
+  void* const text = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   ::close(fd);
+  if (text == MAP_FAILED) return;
+  xkb_keymap* const keymap =
+      xkb_keymap_new_from_buffer(xkb_, static_cast<const char*>(text), strnlen(static_cast<const char*>(text), size),
+                                 XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  ::munmap(text, size);
+  if (keymap == nullptr) return;
+  if (state_ != nullptr) xkb_state_unref(state_);
+  if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
+  keymap_ = keymap;
+  state_ = xkb_state_new(keymap_);
 }
 
 void Connection::KeyboardEnter(wl_array* keys) {
+  CompileKeymap();
   // The keys down as the program gets the keyboard: a message that opens holds off those.
   keys_down_.clear();
   const auto* key = static_cast<const std::uint32_t*>(keys->data);
@@ -319,6 +358,7 @@ void Connection::SelectionCancelled(wl_data_source* source) {
 
 void Connection::Key(std::uint32_t serial, std::uint32_t key, std::uint32_t state) {
   input_serial_ = serial;
+  CompileKeymap();
   if (state_ == nullptr) return;
   const bool pressed = state == WL_KEYBOARD_KEY_STATE_PRESSED;
   std::erase(keys_down_, key);
@@ -357,6 +397,7 @@ void Connection::RepeatKey() {
 }
 
 void Connection::Modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
+  CompileKeymap();
   if (state_ != nullptr) xkb_state_update_mask(state_, depressed, latched, locked, 0, 0, group);
 }
 
@@ -365,7 +406,8 @@ void Connection::RepeatInfo(std::int32_t rate, std::int32_t delay) {
   repeat_delay_ = std::max(0, delay);
 }
 
-std::vector<xkb_keysym_t> Connection::KeysDown() const {
+std::vector<xkb_keysym_t> Connection::KeysDown() {
+  CompileKeymap();
   std::vector<xkb_keysym_t> symbols;
   if (state_ == nullptr) return symbols;
   for (const std::uint32_t key : keys_down_) symbols.push_back(xkb_state_key_get_one_sym(state_, key + 8));
@@ -457,8 +499,10 @@ void Connection::RunUntil(const std::function<bool()>& done) {
       Lost();
     }
     if (watched[0].revents != 0) {
-      // libdecor reads and dispatches the connection's events, its frame's among them.
-      if (libdecor_dispatch(decorations_, 0) < 0 || wl_display_get_error(display_) != 0) Lost();
+      // Where libdecor draws the frames, it reads and dispatches the connection's events, its
+      // frames' among them.
+      const int dispatched = decorations_ != nullptr ? libdecor_dispatch(decorations_, 0) : wl_display_dispatch(display_);
+      if (dispatched < 0 || wl_display_get_error(display_) != 0) Lost();
     }
     if ((watched[1].revents & POLLIN) != 0) RepeatKey();
   }

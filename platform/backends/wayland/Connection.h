@@ -11,6 +11,8 @@
 #include <vector>
 
 struct libdecor;
+struct xdg_wm_base;
+struct zxdg_decoration_manager_v1;
 
 namespace platform::wayland {
 
@@ -39,6 +41,10 @@ class Connection {
   wl_display* display() const { return display_; }
   wl_compositor* compositor() const { return compositor_; }
   wl_shm* shm() const { return shm_; }
+  // Where the compositor draws the windows' frames (it offers xdg-decoration), the desktop shell
+  // and the decoration manager the windows ask it with; else libdecor, which draws them.
+  xdg_wm_base* shell() const { return shell_; }
+  zxdg_decoration_manager_v1* decoration_manager() const { return decoration_manager_; }
   libdecor* decorations() const { return decorations_; }
 
   // Dispatches events until `done` says so. A compositor that goes away ends the program, in
@@ -65,7 +71,7 @@ class Connection {
   void OutputSize(int& width, int& height) const;
   // The keys down now, as symbols: those pressed since the program had the keyboard, and those
   // that were down as it got it.
-  std::vector<xkb_keysym_t> KeysDown() const;
+  std::vector<xkb_keysym_t> KeysDown();
   // The largest scale of `outputs` (those a surface is on); where it is on none known yet, the
   // largest scale of all.
   int ScaleOf(const std::vector<wl_output*>& outputs) const;
@@ -94,6 +100,7 @@ class Connection {
   [[noreturn]] void Lost() const;
   KeyEvent MakeEvent(xkb_keysym_t symbol, bool pressed, bool repeated) const;
   void RepeatKey();
+  void CompileKeymap();
   void ArmRepeat(bool on);
 
   std::string lost_message_;
@@ -109,7 +116,9 @@ class Connection {
   wl_data_source* selection_ = nullptr;  // what the program offers as the selection, if anything
   std::string selection_text_;
   std::uint32_t input_serial_ = 0;  // the last key event's, which a selection is set with
-  bool has_shell_ = false;
+  std::uint32_t shell_name_ = 0;  // xdg_wm_base's global, 0 while none is offered
+  xdg_wm_base* shell_ = nullptr;
+  zxdg_decoration_manager_v1* decoration_manager_ = nullptr;
   libdecor* decorations_ = nullptr;
   struct Output {
     wl_output* output;
@@ -125,6 +134,8 @@ class Connection {
   xkb_context* xkb_ = nullptr;
   xkb_keymap* keymap_ = nullptr;
   xkb_state* state_ = nullptr;
+  int pending_keymap_fd_ = -1;  // the compositor's keymap, until it is compiled
+  std::uint32_t pending_keymap_size_ = 0;
   std::vector<std::uint32_t> keys_down_;  // evdev codes
   int repeat_timer_ = -1;
   int repeat_rate_ = 25, repeat_delay_ = 600;  // until the compositor tells its own

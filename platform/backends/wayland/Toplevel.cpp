@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "Connection.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
 
 namespace platform::wayland {
 namespace {
@@ -17,6 +19,26 @@ Toplevel& Of(void* data) { return *static_cast<Toplevel*>(data); }
 const wl_surface_listener kSurfaceListener = {
     [](void* data, wl_surface*, wl_output* output) { Of(data).EnteredOutput(output); },
     [](void* data, wl_surface*, wl_output* output) { Of(data).LeftOutput(output); },
+};
+
+const xdg_surface_listener kShellSurfaceListener = {
+    [](void* data, xdg_surface*, std::uint32_t serial) { Of(data).Configure(serial); },
+};
+
+// The size the compositor suggests is not taken (the window keeps its own), nor its states.
+// Events of versions above the one bound are left empty.
+xdg_toplevel_listener ToplevelListener() {
+  xdg_toplevel_listener listener{};
+  listener.configure = [](void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {};
+  listener.close = [](void* data, xdg_toplevel*) { Of(data).CloseRequested(); };
+  return listener;
+}
+const xdg_toplevel_listener kToplevelListener = ToplevelListener();
+
+// The compositor's answer to server-side decoration: every compositor that offers the protocol
+// draws the frame when asked (sway, KDE's, those on wlroots), so the mode it tells changes nothing.
+const zxdg_toplevel_decoration_v1_listener kDecorationListener = {
+    [](void*, zxdg_toplevel_decoration_v1*, std::uint32_t) {},
 };
 
 libdecor_frame_interface FrameInterface() {
@@ -66,6 +88,23 @@ Toplevel::Toplevel(Connection& connection, const Identity& identity, int width, 
   surface_ = wl_compositor_create_surface(connection_.compositor());
   wl_surface_add_listener(surface_, &kSurfaceListener, this);
   connection_.Register(surface_, this);
+  if (connection_.shell() != nullptr) {
+    shell_surface_ = xdg_wm_base_get_xdg_surface(connection_.shell(), surface_);
+    xdg_surface_add_listener(shell_surface_, &kShellSurfaceListener, this);
+    toplevel_ = xdg_surface_get_toplevel(shell_surface_);
+    xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
+    decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(connection_.decoration_manager(), toplevel_);
+    zxdg_toplevel_decoration_v1_add_listener(decoration_, &kDecorationListener, this);
+    zxdg_toplevel_decoration_v1_set_mode(decoration_, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+    xdg_toplevel_set_title(toplevel_, identity.title.c_str());
+    xdg_toplevel_set_app_id(toplevel_, identity.app_id.c_str());
+    // A fixed size, as below.
+    xdg_toplevel_set_min_size(toplevel_, width_, height_);
+    xdg_toplevel_set_max_size(toplevel_, width_, height_);
+    if (parent != nullptr) xdg_toplevel_set_parent(toplevel_, parent->toplevel_);
+    scale_ = connection_.ScaleOf(outputs_);
+    return;
+  }
   frame_ = libdecor_decorate(connection_.decorations(), surface_, &frame_interface, this);
   libdecor_frame_set_title(frame_, identity.title.c_str());
   libdecor_frame_set_app_id(frame_, identity.app_id.c_str());
@@ -81,18 +120,33 @@ Toplevel::Toplevel(Connection& connection, const Identity& identity, int width, 
 
 Toplevel::~Toplevel() {
   connection_.Unregister(surface_);
-  libdecor_frame_unref(frame_);
+  if (decoration_ != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration_);
+  if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
+  if (shell_surface_ != nullptr) xdg_surface_destroy(shell_surface_);
+  if (frame_ != nullptr) libdecor_frame_unref(frame_);
   wl_surface_destroy(surface_);
   wl_display_flush(connection_.display());
 }
 
-void Toplevel::Show() { libdecor_frame_map(frame_); }
+void Toplevel::Show() {
+  if (frame_ != nullptr) {
+    libdecor_frame_map(frame_);
+  } else {
+    wl_surface_commit(surface_);  // with no buffer yet: the compositor answers with the first configure
+  }
+}
 
 void Toplevel::Configure(libdecor_configuration* configuration) {
   // The size is the program's own: whatever size the compositor suggests, the window keeps it.
   libdecor_state* const state = libdecor_state_new(width_, height_);
   libdecor_frame_commit(frame_, state, configuration);
   libdecor_state_free(state);
+  configured_ = true;
+  Redraw();
+}
+
+void Toplevel::Configure(std::uint32_t serial) {
+  xdg_surface_ack_configure(shell_surface_, serial);
   configured_ = true;
   Redraw();
 }

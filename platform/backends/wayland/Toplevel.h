@@ -3,12 +3,16 @@
 #include <cairo.h>
 #include <wayland-client.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 struct libdecor_frame;
 struct libdecor_configuration;
+struct xdg_surface;
+struct xdg_toplevel;
+struct zxdg_toplevel_decoration_v1;
 
 namespace platform::wayland {
 
@@ -51,6 +55,7 @@ class Toplevel {
   void EnteredOutput(wl_output* output);
   void LeftOutput(wl_output* output);
   void Configure(libdecor_configuration* configuration);
+  void Configure(std::uint32_t serial);
 
  protected:
   Connection& connection() const { return connection_; }
@@ -62,6 +67,11 @@ class Toplevel {
 
   Connection& connection_;
   wl_surface* surface_ = nullptr;
+  // The compositor's frame: the desktop shell's toplevel, with server-side decoration asked for.
+  xdg_surface* shell_surface_ = nullptr;
+  xdg_toplevel* toplevel_ = nullptr;
+  zxdg_toplevel_decoration_v1* decoration_ = nullptr;
+  // Else libdecor's, around the same surface.
   libdecor_frame* frame_ = nullptr;
   int width_, height_;
   int scale_ = 1;
