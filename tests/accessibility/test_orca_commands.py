@@ -30,15 +30,18 @@ LEARN_MODE = (Begins("Screen reader version "), Begins("Entering learn mode.  Pr
 DOUBLE_PRESS = 0.5
 DOUBLE_PRESS_KEYS = {"KP_Add", "KP_Enter", "KP_Up", "KP_Begin", "KP_Down"}
 
-# A command: the keys typed (xdotool's names; the same key twice in one command is a double
-# press) and what Orca says to it, in order.
+# A command: the keys typed (xdotool's names) and what Orca says to it, in order; a double press
+# (the same key twice) gives what Orca says to its first press and then to its second.
 #
 # Say all (KP_Add once) reads the focused object's text from its caret; a button has no text, so
 # Orca speaks the button, as it does in a GTK message (OK has the focus there too). Twice, it
-# reads the whole window through flat review: every line of a message, then OK.
+# reads the whole window through flat review: every line of a message, then OK. The title twice
+# (Insert+KP_Enter) reads the status bar, and in a message, which has none, its default button.
 MAIN_WINDOW = (
     ("KP_Enter", ["Button1 push button."]),          # where am I: KP_Enter would press Button1
+    ("KP_Enter KP_Enter", ["Button1 push button."], ["Button1 push button."]),  # the detailed one
     ("Insert+KP_Enter", ["Form1"]),                  # the title
+    ("Insert+KP_Enter Insert+KP_Enter", ["Form1"], ["Status bar not found"]),
     ("KP_Up", ["Button1 Button2"]),                  # flat review: the line, its words, its characters
     ("KP_Begin", ["Button1"]),
     ("KP_Right", ["Button2"]),
@@ -49,7 +52,7 @@ MAIN_WINDOW = (
     ("KP_End", ["u"]),
     ("KP_Subtract", ["dash ", "Leaving flat review."]),
     ("KP_Add", ["plus ", "Button1 push button."]),  # say all
-    ("KP_Add KP_Add", ["plus ", "Button1 push button.", "plus ", "Button1 Button2"]),
+    ("KP_Add KP_Add", ["plus ", "Button1 push button."], ["plus ", "Button1 Button2"]),
     ("Insert+h", [*LEARN_MODE]),
     ("KP_Enter", ["enter ", "Perform the basic Where Am I operation"]),
     ("space", ["space "]),                            # in learn mode, Space presses nothing either
@@ -81,7 +84,9 @@ def in_a_message(text):
     characters = list("".join(numbers))
     return (
         ("KP_Enter", ["OK push button.", "return"]),   # where am I, with OK's key: KP_Enter would dismiss the message
+        ("KP_Enter KP_Enter", ["OK push button.", "return"], ["OK push button.", "return"]),
         ("Insert+KP_Enter", ["arrays"]),
+        ("Insert+KP_Enter Insert+KP_Enter", ["arrays"], ["Default button is OK"]),
         # Flat review starts on OK's line, goes up line by line, then word by word through the
         # whole message and back, then down line by line, and along the first row's characters.
         ("KP_Up", ["OK"]),
@@ -96,7 +101,7 @@ def in_a_message(text):
         ("KP_End", [characters[-2]]),
         ("KP_Subtract", ["dash ", "Leaving flat review."]),
         ("KP_Add", ["plus ", "OK push button."]),
-        ("KP_Add KP_Add", ["plus ", "OK push button.", "plus ", *("".join(line) for line in lines)]),
+        ("KP_Add KP_Add", ["plus ", "OK push button."], ["plus ", *("".join(line) for line in lines)]),
         ("Insert+h", [*LEARN_MODE]),
         ("Return", ["return "]),                       # in learn mode, Return dismisses nothing
         ("KP_Enter", ["enter ", "Perform the basic Where Am I operation"]),
@@ -116,13 +121,13 @@ def matches(expected, utterance):
 
 class OrcaCommands(WithOrca):
 
-    def answer(self, keys, speech, since, where):
-        """Waits until Orca has said `speech` after its first `since` utterances, and nothing
-        else before or between; returns the count of utterances then, or None when Orca took a
-        double press for two single ones (it gave the single press's answer twice)."""
-        double = len(keys.split()) == 2
-        # A double press's speech starts with the first press's answer, up to the second echo.
-        single = speech[:speech.index(speech[0], 1)] if double else None
+    def answer(self, keys, answers, since, where):
+        """Waits until Orca has said the `answers` to `keys` after its first `since` utterances,
+        and nothing else before or between; returns the count of utterances then, or None when
+        Orca took a double press for two single ones (it gave the first answer twice)."""
+        speech = [utterance for answer in answers for utterance in answer]
+        double = len(answers) == 2
+        single = answers[0]
 
         def said():
             heard = self.orca.utterances()[since:]
@@ -142,14 +147,14 @@ class OrcaCommands(WithOrca):
         """Types each command's keys, waits for what Orca says to it and checks that the
         program's windows are still `windows`; `where` names the window in a failure."""
         last = None
-        for keys, speech in commands:  # in turn: each command starts where the one before left
+        for keys, *answers in commands:  # in turn: each command starts where the one before left
             for _ in range(3):
                 key = keys.split()[0].split("+")[-1]
-                if key == last and key in DOUBLE_PRESS_KEYS or len(keys.split()) == 2:
+                if key == last and key in DOUBLE_PRESS_KEYS or len(answers) == 2:
                     time.sleep(DOUBLE_PRESS + 0.3)
                 last = keys.split()[-1].split("+")[-1]
                 self.session.server.key(*keys.split())
-                after = self.answer(keys, speech, since, where)
+                after = self.answer(keys, answers, since, where)
                 if after is not None:
                     since = after
                     break
