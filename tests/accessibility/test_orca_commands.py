@@ -119,6 +119,15 @@ def matches(expected, utterance):
     return utterance.startswith(expected) if isinstance(expected, Begins) else utterance == expected
 
 
+def interleaved(heard, first, second, whole=True):
+    """Whether `heard` is `first` and `second` mixed, each in its own order (or, not `whole`,
+    the start of such a mix)."""
+    if not heard:
+        return not whole or (not first and not second)
+    return (bool(first) and matches(first[0], heard[0]) and interleaved(heard[1:], first[1:], second, whole)) or \
+        (bool(second) and matches(second[0], heard[0]) and interleaved(heard[1:], first, second[1:], whole))
+
+
 class OrcaCommands(WithOrca):
 
     def answer(self, keys, answers, since, where):
@@ -126,17 +135,26 @@ class OrcaCommands(WithOrca):
         and nothing else before or between; returns the count of utterances then, or None when
         Orca took a double press for two single ones (it gave the first answer twice)."""
         speech = [utterance for answer in answers for utterance in answer]
-        double = len(answers) == 2
-        single = answers[0]
 
         def said():
             heard = self.orca.utterances()[since:]
-            for position, (expected, utterance) in enumerate(zip(speech, heard)):
-                if not matches(expected, utterance):
-                    if double and heard[:2 * len(single)] == single * 2:
-                        return "single"
-                    raise AssertionError(f"{where}: after {keys!r} Orca said {heard!r}; expected {speech!r} "
-                                         f"(utterance {position} differs)")
+            if len(answers) == 1:
+                for position, (expected, utterance) in enumerate(zip(speech, heard)):
+                    if not matches(expected, utterance):
+                        raise AssertionError(f"{where}: after {keys!r} Orca said {heard!r}; expected {speech!r} "
+                                             f"(utterance {position} differs)")
+            else:
+                # Orca echoes the second press as it takes it in, which on a busy machine may be
+                # before it has answered the first: each press's speech in order, the two mixed.
+                first, second = answers
+                if len(heard) >= len(speech) and interleaved(heard[:len(speech)], first, second):
+                    return since + len(speech)
+                if len(heard) >= 2 * len(first) and interleaved(heard[:2 * len(first)], first, first):
+                    return "single"
+                if not interleaved(heard[:len(speech)], first, second, whole=False):
+                    raise AssertionError(f"{where}: after {keys!r} Orca said {heard!r}; expected {first!r} "
+                                         f"and {second!r}, each in order")
+                return None
             return since + len(speech) if len(heard) >= len(speech) else None
 
         found = wait_until(said, DEADLINE, lambda: f"{where}: Orca to say {speech!r} after {keys!r}; it said "
