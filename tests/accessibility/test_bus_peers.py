@@ -220,6 +220,45 @@ class AccessibilityBusAddress(PeerTest):
         self.assertEqual(program.process.wait(timeout=10), 0)
 
 
+class StallingAccessibilityBus(PeerTest):
+    """A bus that lets the program's own greeting through and then stalls: the accessibility
+    bridge's connection to it (its greeting, or its connect() on a listen queue that is full),
+    the bridge's first calls, or, with a full queue, the status watch's own connection."""
+
+    def test_the_window_answers_clicks_while_a_bus_stalls_and_one_line_says_which(self):
+        joining = "did not let the accessibility bridge join within 5 seconds"
+        cases = [
+            # the session bus's behaviour, the accessibility bus's (None: none is named), what
+            # one of them says once the stall has begun, what the program's line says
+            ("launcher", "hello-then-stall", "stalled", joining),
+            ("launcher", "full-queue-after-hello", "full", joining),
+            ("launcher", "stall-after-hello", "stalled", "did not answer the accessibility bridge within 5 seconds"),
+            ("launcher", "full-queue", "address given", "the accessibility bus at"),
+            ("full-queue", None, "ready", "the session bus did not take the connection within 5 seconds"),
+        ]
+        for session_behaviour, behaviour, begun, says in cases:
+            with self.subTest(session=session_behaviour, accessibility=behaviour):
+                accessibility = FakeBus(self, self.folder, behaviour) if behaviour else None
+                session = FakeBus(self, self.folder, session_behaviour, accessibility.address if accessibility else "")
+                program = self.start(session.address)
+                errors = StandardError(program)
+                if begun != "ready":
+                    told_by = session if begun == "address given" else accessibility
+                    wait_until(lambda: begun in told_by.heard, what=f"the fake bus {behaviour} stalling")
+                # While the stall holds whatever waits on it (the line comes at its deadline),
+                # and after.
+                self.assert_answers(program)
+                errors.wait_line("the program's line")
+                self.assert_answers(program)
+                self.assertEqual(program.close(), 0)
+                self.assert_one_line(errors.lines, says)
+                if behaviour == "full-queue":
+                    self.assertIn("did not take the connection within 5 seconds", errors.lines[0])
+                for bus in (accessibility, session):
+                    if bus:
+                        bus.stop()
+
+
 def process_ids():
     return [int(entry) for entry in os.listdir("/proc") if entry.isdigit()]
 
@@ -258,11 +297,12 @@ class RealAccessibilityBus(unittest.TestCase):
         return program
 
     def stop_accessibility_bus(self):
-        # The session's accessibility bus: the dbus-daemon listening in its runtime folder (not a
-        # child it has forked to start a service, which for a moment has the same command line).
+        # The session's accessibility bus: the dbus-daemon listening in its runtime folder that the
+        # launcher started (not a process it has forked to start a service, which for a moment
+        # has the same command line, and may already have been handed to another parent).
         found = {pid for pid in process_ids()
                  if "dbus-daemon" in command_line(pid) and f"path={self.session.runtime}/" in command_line(pid)}
-        [daemon] = [pid for pid in found if parent(pid) not in found]
+        [daemon] = [pid for pid in found if "at-spi-bus-launcher" in command_line(parent(pid))]
         os.kill(daemon, signal.SIGSTOP)
         self.addCleanup(os.kill, daemon, signal.SIGCONT)
         return daemon
@@ -303,15 +343,21 @@ class RealAccessibilityBus(unittest.TestCase):
         self.addCleanup(bus.close)
         daemon = bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus")
 
+        def has_window(name):
+            try:
+                if daemon.GetConnectionUnixProcessID(name, dbus_interface="org.freedesktop.DBus") != program.process.pid:
+                    return False
+                root = bus.get_object(name, "/org/a11y/atspi/accessible/root", introspect=False)
+                return root.Get("org.a11y.atspi.Accessible", "ChildCount",
+                                dbus_interface="org.freedesktop.DBus.Properties") > 0
+            except dbus.DBusException:
+                # A connection that has gone since it was listed: the program's greeting of the
+                # bus closes as the bridge joins, the registry's short-lived clients come and go.
+                return False
+
         def program_name():
-            for name in daemon.ListNames(dbus_interface="org.freedesktop.DBus"):
-                if name.startswith(":") and daemon.GetConnectionUnixProcessID(
-                        name, dbus_interface="org.freedesktop.DBus") == program.process.pid:
-                    root = bus.get_object(name, "/org/a11y/atspi/accessible/root")
-                    if root.Get("org.a11y.atspi.Accessible", "ChildCount",
-                                dbus_interface="org.freedesktop.DBus.Properties") > 0:
-                        return name
-            return None
+            names = daemon.ListNames(dbus_interface="org.freedesktop.DBus")
+            return next((name for name in names if name.startswith(":") and has_window(name)), None)
         return bus, wait_until(program_name, 20, "the program on the accessibility bus")
 
     def test_calls_to_interfaces_an_object_lacks_are_refused_as_d_bus_refuses_them_with_no_line(self):

@@ -1,25 +1,22 @@
-"""The program on a real Wayland compositor, headless: its window and messages, the keyboard and
-the pointer, the close request, a compositor that goes away, the choice of backend and its
-fallbacks, and sharp pictures at scale 2."""
+"""The program on a real Wayland compositor, headless: what its window and messages show, a long
+text scrolling in a message on a small output, the frames, a compositor that goes away, the
+choice of backend and its fallbacks, and sharp pictures at scale 2. The keyboard, the pointer,
+the clipboard and the close requests are the shared table's (test_wayland_behaviours.py)."""
 import os
 import re
 import subprocess
 import tempfile
-import time
 import unittest
 
 from harness import processes
+from harness.layout import FAULT_FORM, UNIT1
 from harness.programs import ARRAYS, FAULT_APP, SOURCE_DIR
 from harness.x11 import XServer
 from harness.waiting import wait_until
-from harness.texts import ONE_D, TWO_D
-from harness.wayland import (KEY_C, KEY_ENTER, KEY_ESCAPE, KEY_INSERT, KEY_SPACE, KEY_TAB, Compositor, Input,
-                             Program, base_environment)
+from harness.wayland import KEY_ENTER, LOGICAL_DPI, Compositor, Desktop, Input, Program, base_environment
 
 # Form1 at the compositor's 96 logical pixels per inch: 435 by 300 at its own 120.
-FORM_SIZE = (348, 240)
-# Button1 and Button2's centres in the window, in logical pixels (26 + 60 / 2, 13 + 20 / 2 ...).
-BUTTON1, BUTTON2 = (56, 23), (126, 23)
+FORM_SIZE = tuple(UNIT1.client(LOGICAL_DPI)[2:])
 
 
 def pixels(path, x, y, width, height):
@@ -29,28 +26,19 @@ def pixels(path, x, y, width, height):
 
 
 class WaylandCase(unittest.TestCase):
-    def start(self, scale=1):
-        self.compositor = Compositor(self, scale=scale)
-        self.input = Input(self, self.compositor)
-        self.program = Program(self, self.compositor)
-        self.main = self.compositor.window("Form1")
+    def start(self, scale=1, **options):
+        desktop = Desktop(self, scale=scale, **options)
+        self.compositor, self.input = desktop.compositor, desktop.input
+        self.program = Program(self, self.compositor, input=self.input, wait_main=True)
+        self.main = self.program.main
         return self.main
 
     def message(self):
-        return self.compositor.window("arrays")
+        return self.program.wait_message()
 
     def no_message(self):
-        wait_until(lambda: not any(w["title"] == "arrays" for w in self.compositor.windows()),
-                   what="the message to go")
+        wait_until(lambda: not self.program.messages(), what="the message to go")
 
-    def message_id(self):
-        """The sway id of the message shown: each message is a window of its own."""
-        return self.message()["id"]
-
-    def dismiss_and_wait_next(self, key, previous_id):
-        self.input.key(key)
-        wait_until(lambda: all(w["title"] != "arrays" or w["id"] != previous_id for w in self.compositor.windows()),
-                   what="the message to be dismissed")
 
 
 class TestWindow(WaylandCase):
@@ -62,105 +50,127 @@ class TestWindow(WaylandCase):
         self.assertTrue(os.path.exists(os.path.join(SOURCE_DIR, "packaging", "linux", main["app_id"] + ".desktop.in")))
         shot = self.compositor.screenshot(os.path.join(self.compositor.folder, "window.png"))
         # The buttons are drawn at their places: darker border pixels among the grey.
-        row = pixels(shot, main["x"] + 26, main["y"] + BUTTON1[1], 60, 1)
+        button1 = self.program.button("Button1")
+        row = pixels(shot, main["x"] + button1.left, main["y"] + button1.centre[1], button1.width, 1)
         self.assertTrue(any(value < 0x80 for value in row), "no button border where Button1 should be")
         background = pixels(shot, main["x"] + 10, main["y"] + 100, 10, 10)
         self.assertEqual(set(background), {0xbf}, "the window's grey")
 
-    def test_button1s_three_messages_are_dismissed_with_enter_space_and_escape(self):
-        self.start()
-        self.input.key(KEY_ENTER)  # Button1 has the focus at start
-        for key in (KEY_ENTER, KEY_SPACE, KEY_ESCAPE):
-            shown = self.message_id()
-            self.assertTrue(next(w for w in self.compositor.windows() if w["title"] == "arrays")["focused"],
-                            "the message takes the keyboard")
-            self.dismiss_and_wait_next(key, shown)
-        self.no_message()
-        self.assertIsNone(self.program.process.poll())
-
-    def test_tab_and_shift_tab_move_the_focus_between_the_buttons(self):
-        self.start()
-        self.input.key(KEY_TAB)
-        self.input.key(KEY_SPACE)
-        button2_message = self.message()
-        self.input.key(KEY_ENTER)
-        self.no_message()
-        self.input.key(KEY_TAB, shift=True)
-        self.input.key(KEY_ENTER)
-        button1_message = self.message()
-        # Button2's message shows a table of two rows, Button1's one row.
-        self.assertGreater(button2_message["height"], button1_message["height"])
-
     def test_button2_by_a_click_and_its_message_closed_by_a_click_on_ok(self):
         main = self.start()
-        self.input.click(main["x"] + BUTTON2[0], main["y"] + BUTTON2[1])
+        self.input.click(*self.program.point("Button2"))
         message = self.message()
         shot = self.compositor.screenshot(os.path.join(self.compositor.folder, "message.png"))
         text = pixels(shot, message["x"] + 12, message["y"] + 12, message["width"] - 24, 40)
         self.assertTrue(any(value < 0x40 for value in text), "the message's text")
-        # OK: 88 by 28, centred, 12 above the foot.
-        self.input.click(message["x"] + message["width"] // 2, message["y"] + message["height"] - 12 - 14)
+        self.program.click_ok(message)
         self.no_message()
 
-    def test_a_key_held_as_a_message_opens_does_not_dismiss_it(self):
-        self.start()
-        self.input.send(f"down {KEY_ENTER}")
-        shown = self.message_id()
-        time.sleep(1.0)  # past the compositor's repeat delay: repeats come as presses
-        self.assertEqual(self.message_id(), shown)
-        self.input.send(f"up {KEY_ENTER}")
-        self.assertEqual(self.message_id(), shown)
-        self.dismiss_and_wait_next(KEY_ENTER, shown)
-        self.message_id()  # the second of Button1's three
-
-
-    def test_ctrl_c_and_ctrl_insert_copy_the_message_and_leave_it_open(self):
-        self.start()
-        self.input.key(KEY_TAB)
-        self.input.key(KEY_ENTER)
-        shown = self.message_id()
-        self.input.key(KEY_C, control=True)
-        wait_until(lambda: self.compositor.clipboard() == TWO_D,
-                   what=lambda: f"Button2's text in the clipboard (it holds {self.compositor.clipboard()!r})")
-        self.dismiss_and_wait_next(KEY_ENTER, shown)
-        self.input.key(KEY_TAB, shift=True)
-        self.input.key(KEY_ENTER)
-        shown = self.message_id()
-        self.input.key(KEY_INSERT, control=True)
-        wait_until(lambda: self.compositor.clipboard() == ONE_D,
-                   what=lambda: f"Button1's text in the clipboard (it holds {self.compositor.clipboard()!r})")
-        self.assertEqual(self.message_id(), shown, "copying dismisses nothing")
-
-
     def test_an_error_shows_the_stop_mark_beside_its_text(self):
-        self.compositor = Compositor(self)
-        self.input = Input(self, self.compositor)
-        self.program = Program(self, self.compositor, binary=FAULT_APP)
-        faults = self.compositor.window("Faults")
-        self.input.click(faults["x"] + 40, faults["y"] + 20)  # "Exception", 80 by 40 at the corner
-        error = self.compositor.window("fault_app")
+        desktop = Desktop(self)
+        self.compositor, self.input = desktop.compositor, desktop.input
+        self.program = Program(self, self.compositor, binary=FAULT_APP, form=FAULT_FORM, title="fault_app",
+                               input=self.input, wait_main=True)
+        self.input.click(*self.program.point("ThrowException"))
+        error = self.program.wait_message()
         shot = self.compositor.screenshot(os.path.join(self.compositor.folder, "error.png"))
         mark = pixels(shot, error["x"] + 12, error["y"] + 12, 32, 32)  # the mark: 32 by 32 inside the margin
         red = sum(1 for i in range(0, len(mark), 3) if mark[i] > 0xe0 and mark[i + 1] < 0x40 and mark[i + 2] < 0x40)
         self.assertGreater(red, 32 * 32 // 2, "the red disc")
         self.input.key(KEY_ENTER)
-        wait_until(lambda: not any(w["title"] == "fault_app" for w in self.compositor.windows()),
-                   what="the error to go")
+        self.no_message()
+
+
+class TestLongText(unittest.TestCase):
+    """A text taller than the output shows whole, as on X11: its message fits the output, frame
+    and OK included, and the text scrolls in it with the arrow keys, Page Up and Down, Home, End,
+    the wheel and the scroll bar."""
+
+    def test_on_a_small_output_the_text_scrolls_and_ok_is_on_the_output(self):
+        width, height = 480, 360
+        desktop = Desktop(self, width=width, height=height)
+        compositor, keyboard = desktop.compositor, desktop.input
+        program = Program(self, compositor, binary=FAULT_APP, form=FAULT_FORM, title="fault_app", input=keyboard,
+                          wait_main=True)
+        keyboard.click(*program.point("LongText"))  # 61 lines
+        message = program.wait_message()
+        inside = (message["outer_x"] >= 0 and message["outer_y"] >= 0 and
+                  message["outer_x"] + message["outer_width"] <= width and
+                  message["outer_y"] + message["outer_height"] <= height)
+        self.assertTrue(inside, f"the message and its frame on the {width} by {height} output: {message}")
+
+        def text():
+            """The message's picture left of its scroll bar, which moves as the text does."""
+            return [row[:3 * (message["width"] * 2 // 3)] for row in compositor.picture_of(message)]
+
+        def after(*keys, then=None, differs_from=None):
+            keyboard.keys(*keys)
+            if then is not None:
+                return wait_until(lambda: text() == then, what=f"the picture expected after {keys}")
+            return wait_until(lambda: (lambda now: now if now != differs_from else None)(text()),
+                              what=f"the text to scroll after {keys}")
+
+        top = text()
+        down = after("Down", differs_from=top)
+        after("Up", then=top)
+        # A notch of the wheel over the message scrolls by a line, as Down does. The pointer (which
+        # the pictures show) stays right of the scroll bar, out of the part compared.
+        keyboard.wheel(message["x"] + message["width"] - 4, message["y"] + message["height"] // 3, 1)
+        wait_until(lambda: text() == down, what="the wheel to scroll the text by a line")
+        after("Home", then=top)
+        page = after("Next", differs_from=top)
+        after("Home", then=top)
+        bottom = after("End", differs_from=top)
+        above_bottom = after("Up", differs_from=bottom)
+        after("End", then=bottom)
+        # Down at the end scrolls no further: Up after it shows the line above the end again.
+        after("Down", "Up", then=above_bottom)
+
+        def presses_to_the_end(key):
+            after("Home", then=top)
+            now, count = top, 0
+            while now != bottom:
+                self.assertLess(count, 61, f"{key} never reached the end")
+                now = after(key, differs_from=now)
+                count += 1
+            return count
+
+        lines, pages = presses_to_the_end("Down"), presses_to_the_end("Next")
+        self.assertTrue(1 < pages < lines, f"to the end: {lines} lines, {pages} pages")
+        after("Prior", differs_from=top)
+
+        # The scroll bar, found in the picture: its right border the first dark pixel from the
+        # message's right edge, halfway down; its left border the next one, across its trough;
+        # its ends the first and last dark pixels of its middle column.
+        after("Home", then=top)
+        rows = compositor.picture_of(message)
+        half = len(rows) // 3  # below the slider, which stands at the top
+        right = next(x for x in range(message["width"] - 1, 0, -1) if rows[half][3 * x] < 0x80)
+        left = next(x for x in range(right - 1, 0, -1) if rows[half][3 * x] < 0x80)
+        bar = right - left + 1
+        column = 3 * (left + bar // 2)
+        dark = [y for y in range(len(rows)) if rows[y][column] < 0x80]
+        first, last = dark[0], dark[-1]
+        x = message["x"] + left + bar // 2
+        # Its lower arrow scrolls by a line, its trough by a view, its slider dragged to the foot
+        # to the end.
+        keyboard.click(x, message["y"] + last - bar // 2)
+        wait_until(lambda: text() == down, what="the lower arrow to scroll the text by a line")
+        after("Home", then=top)
+        keyboard.click(x, message["y"] + (first + last) // 2)
+        wait_until(lambda: text() == page, what="a click in the trough to scroll the text by a view")
+        after("Home", then=top)
+        keyboard.drag((x, message["y"] + first + bar + 2), (x, message["y"] + last))
+        wait_until(lambda: text() == bottom, what="the slider dragged to the foot to scroll the text to its end")
+        # The text is whole: Ctrl+C copies all of it.
+        copied = program.read_message(message)
+        self.assertEqual(copied, "".join(f"line {n}\n" for n in range(1, 61)) + "the end")
+        # OK is in view, and dismisses the message.
+        program.click_ok(message)
+        program.wait_gone(message)
 
 
 class TestEnding(WaylandCase):
-    def test_the_close_request_ends_the_program_with_or_without_a_message_open(self):
-        for with_message in (False, True):
-            with self.subTest(with_message=with_message):
-                self.start()
-                if with_message:
-                    self.input.key(KEY_ENTER)
-                    self.message()
-                self.compositor.command('[title="^Form1$"] kill')
-                status, err = self.program.finish()
-                self.assertEqual((status, err), (0, ""))
-                self.doCleanups()
-
     def test_a_compositor_that_goes_away_ends_the_program_in_one_line(self):
         self.start()
         self.compositor.stop()
@@ -186,17 +196,20 @@ class TestScale(WaylandCase):
     """At output scale 2 the window is the form's size in logical pixels, drawn at twice as many
     pixels, not enlarged: its buttons' captions have detail no doubled picture has."""
 
-    # Button1 and Button2 with their captions, in logical pixels of the window.
-    BUTTONS = (26, 13, 130, 20)
+    @staticmethod
+    def buttons():
+        """Button1 and Button2 with their captions, in logical pixels of the window."""
+        one, two = UNIT1.button("Button1", LOGICAL_DPI), UNIT1.button("Button2", LOGICAL_DPI)
+        return one.left, one.top, two.left + two.width - one.left, one.height
 
     def doubled_in_buttons(self, shot, main):
-        x, y, width, height = self.BUTTONS
+        x, y, width, height = self.buttons()
         return doubled_pixels(shot, (main["x"] + x) * 2, (main["y"] + y) * 2, width * 2, height * 2)
 
     def sharp_enough(self, differing):
         # Drawn at scale 2, the captions and borders differ from their doubled copy in about a
         # tenth of the pixels; enlarged by the compositor, in none.
-        _, _, width, height = self.BUTTONS
+        _, _, width, height = self.buttons()
         return differing > width * height * 4 // 50
 
     def test_at_scale_2_the_window_is_the_forms_logical_size_and_sharp(self):

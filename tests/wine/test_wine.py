@@ -376,7 +376,7 @@ class InformationOptions(WineTest):
 class TheFile(WineTest):
     """arrays.exe itself: what a Windows user downloads."""
 
-    SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll"}
+    SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "uxtheme.dll", "msvcrt.dll"}
 
     def test_a_static_gui_program_under_1_mib_that_imports_only_system_dlls(self):
         dump = subprocess.run([os.environ["OBJDUMP"], "-p", ARRAYS_EXE], capture_output=True, text=True,

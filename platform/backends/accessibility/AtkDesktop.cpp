@@ -100,22 +100,20 @@ AtkDesktop::AtkDesktop(const std::string& application_name, Fl_Window& main_wind
 }
 
 AtkDesktop::~AtkDesktop() {
+  Fl::remove_timeout(&AtkDesktop::StopBridge, this);
   if (started_) {
     MainWindowClosed();
     pump_->Pump();  // the last events go out
-    dbus_connection_remove_filter(bus_, &AtkDesktop::RefuseMissingInterface, this);
-    dbus_connection_remove_filter(bus_, &AtkDesktop::ListenerRegistered, this);
-    pump_.reset();
-    atk_bridge_adaptor_cleanup();
-    BridgeSocket::Remove();
-    socket_.reset();
+    EndBridge();
   }
   if (current_ == this) current_ = nullptr;
 }
 
 AtkObject* AtkDesktop::Root() { return current_ != nullptr ? current_->application_.Atk() : nullptr; }
 
-bool AtkDesktop::Start(const std::string& bus_address, std::string& why) {
+bool AtkDesktop::Start(const std::string& bus_address, std::function<void(const std::string&)> refused, std::string&) {
+  bus_address_ = bus_address;
+  refused_ = std::move(refused);
   // The bridge takes the accessibility bus from here. Otherwise it would look it up on the X
   // display through a connection of its own, which the display's answer deadline does not cover.
   ::setenv("AT_SPI_BUS_ADDRESS", bus_address.c_str(), 1);
@@ -126,17 +124,36 @@ bool AtkDesktop::Start(const std::string& bus_address, std::string& why) {
   util->get_toolkit_name = &ToolkitName;
   util->get_toolkit_version = &ToolkitVersion;
   KeyEventListeners::Serve(*util);  // the bridge registers its key listener as it starts
-  // The connection the bridge will use, opened first so that this filter sees the registry's
-  // signals before the bridge's own filter takes them. It only notes them: the window and the
-  // focus are told again after the dispatch, once the bridge has taken in the new listener.
-  // The status watch has just had this bus answer it, within its deadline: the bridge's own
-  // greeting, which has none, is then answered as quickly.
-  bus_ = atspi_get_a11y_bus();
+  // libatspi's join of the bus (atspi_get_a11y_bus) is the bridge's one step that waits: a
+  // blocking connect() and a greeting (dbus_bus_register) with libdbus's 25 seconds, which no
+  // entry of at-spi2-core lets the program bound or do for it. It runs on a thread of its own
+  // with a deadline. Nothing else touches the bridge's connection meanwhile: the window's thread
+  // does not run GLib's loop, to which libatspi attaches it, until the join has returned.
+  auto joined = std::make_shared<Joined>();
+  joining_ = std::make_unique<BoundedStep>(
+      [joined] {
+        joined->bus = atspi_get_a11y_bus();
+        if (joined->bus == nullptr) joined->said = LibraryMessages::Take();
+      },
+      nullptr, kJoinDeadlineMs, [this, joined](bool in_time) { BusJoined(in_time, *joined); });
+  return true;
+}
+
+void AtkDesktop::BusJoined(bool in_time, const Joined& joined) {
+  const std::string bus = "the accessibility bus at \"" + bus_address_ + "\"";
+  if (!in_time)
+    return Refuse(bus + " did not let the accessibility bridge join within " + std::to_string(kJoinDeadlineMs / 1000) +
+                  " seconds");
   const auto said = [](const std::string& message) { return message.empty() ? std::string() : " (" + message + ")"; };
-  if (bus_ == nullptr) {
-    why = "cannot connect to the accessibility bus " + bus_address + said(LibraryMessages::Take());
-    return false;
-  }
+  if (joined.bus == nullptr) return Refuse("cannot connect to " + bus + said(joined.said));
+  // The bridge asks libatspi for the bus again, which would join it afresh, on this thread and
+  // with no deadline, were the connection lost. It is not lost between here and there: only
+  // reading or writing on it finds that out, and nothing does until the bridge has it.
+  if (!dbus_connection_get_is_connected(joined.bus)) return Refuse(bus + " closed the accessibility bridge's connection");
+  bus_ = joined.bus;
+  // This filter, added before the bridge's own, sees the registry's signals before the bridge
+  // takes them. It only notes them: the window and the focus are told again after the dispatch,
+  // once the bridge has taken in the new listener.
   dbus_connection_add_filter(bus_, &AtkDesktop::ListenerRegistered, this, nullptr);
   dbus_connection_add_filter(bus_, &AtkDesktop::RefuseMissingInterface, this, nullptr);
   int argc = 0;
@@ -144,8 +161,8 @@ bool AtkDesktop::Start(const std::string& bus_address, std::string& why) {
   if (atk_bridge_adaptor_init(&argc, &argv) != 0) {
     dbus_connection_remove_filter(bus_, &AtkDesktop::RefuseMissingInterface, this);
     dbus_connection_remove_filter(bus_, &AtkDesktop::ListenerRegistered, this);
-    why = "the accessibility bridge did not start on the bus " + bus_address + said(LibraryMessages::Take());
-    return false;
+    bus_ = nullptr;
+    return Refuse("the accessibility bridge did not start on " + bus + said(LibraryMessages::Take()));
   }
   started_ = true;
   socket_ = std::make_unique<BridgeSocket>();
@@ -157,7 +174,14 @@ bool AtkDesktop::Start(const std::string& bus_address, std::string& why) {
   // order of the calls, so once two calls of ours made after its first have been answered in
   // turn, the bridge knows its listeners, and the window and focus are told again.
   AskRegistry(2);
-  return true;
+  if (const auto open = std::exchange(opened_while_joining_, std::nullopt))
+    MessageOpened(*open->window, *open->text, *open->drawn, *open->ok);
+}
+
+void AtkDesktop::Refuse(const std::string& why) {
+  refused_for_run_ = true;
+  opened_while_joining_.reset();
+  if (refused_) refused_(why);
 }
 
 void AtkDesktop::AskRegistry(int rounds) {
@@ -165,8 +189,9 @@ void AtkDesktop::AskRegistry(int rounds) {
   DBusMessage* const call = dbus_message_new_method_call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
                                                          "org.a11y.atspi.Registry", "GetRegisteredEvents");
   DBusPendingCall* pending = nullptr;
-  if (call != nullptr && bus_ != nullptr && dbus_connection_send_with_reply(bus_, call, &pending, -1) &&
+  if (call != nullptr && bus_ != nullptr && dbus_connection_send_with_reply(bus_, call, &pending, kJoinDeadlineMs) &&
       pending != nullptr) {
+    registry_call_ = pending;
     dbus_pending_call_set_notify(pending, &AtkDesktop::RegistryAnswered, this, nullptr);
   } else {
     announce_again_ = true;
@@ -175,13 +200,48 @@ void AtkDesktop::AskRegistry(int rounds) {
 }
 
 void AtkDesktop::RegistryAnswered(DBusPendingCall* call, void* self) {
-  dbus_pending_call_unref(call);
   auto& desktop = *static_cast<AtkDesktop*>(self);
-  if (desktop.registry_rounds_ > 1) {
+  desktop.registry_call_ = nullptr;
+  DBusMessage* const answer = dbus_pending_call_steal_reply(call);
+  dbus_pending_call_unref(call);
+  const bool stalled = answer != nullptr && dbus_message_is_error(answer, DBUS_ERROR_NO_REPLY);
+  if (answer != nullptr) dbus_message_unref(answer);
+  if (stalled) {
+    // A bus that let the bridge join and then answers nothing of it (the registry's answers
+    // come in the order of the calls, the bridge's first before this one) holds a screen
+    // reader off as surely as one that never answered: accessibility goes off for the run. The
+    // bridge is stopped from the toolkit's loop, not from inside GLib's dispatch, which the
+    // pump that runs it does not outlive.
+    desktop.Refuse("the accessibility bus at \"" + desktop.bus_address_ + "\" did not answer the accessibility bridge within " +
+                   std::to_string(kJoinDeadlineMs / 1000) + " seconds");
+    Fl::add_timeout(0.0, &AtkDesktop::StopBridge, self);
+  } else if (desktop.registry_rounds_ > 1) {
     desktop.AskRegistry(desktop.registry_rounds_ - 1);
   } else {
     desktop.announce_again_ = true;
   }
+}
+
+void AtkDesktop::StopBridge(void* self) {
+  auto& desktop = *static_cast<AtkDesktop*>(self);
+  if (!desktop.started_) return;
+  desktop.started_ = false;
+  desktop.EndBridge();
+}
+
+void AtkDesktop::EndBridge() {
+  if (registry_call_ != nullptr) {
+    dbus_pending_call_cancel(registry_call_);
+    dbus_pending_call_unref(registry_call_);
+    registry_call_ = nullptr;
+  }
+  dbus_connection_remove_filter(bus_, &AtkDesktop::RefuseMissingInterface, this);
+  dbus_connection_remove_filter(bus_, &AtkDesktop::ListenerRegistered, this);
+  pump_.reset();
+  atk_bridge_adaptor_cleanup();
+  BridgeSocket::Remove();
+  socket_.reset();
+  bus_ = nullptr;
 }
 
 DBusHandlerResult AtkDesktop::ListenerRegistered(DBusConnection*, DBusMessage* message, void* self) {
@@ -230,7 +290,11 @@ AccessibleObject* AtkDesktop::ObjectAt(const char* path) const {
 }
 
 void AtkDesktop::MessageOpened(Fl_Window& message, const std::string& text, const DrawnText& drawn, Fl_Widget& ok) {
-  if (!started_) return;
+  if (!started_) {
+    // Told once the bridge has joined.
+    if (!refused_for_run_) opened_while_joining_ = OpenMessage{&message, &text, &drawn, &ok};
+    return;
+  }
   auto opened = std::make_unique<Message>();
   opened->window = &message;
   opened->frame = std::make_unique<AccessibleObject>(AccessibleKind::kWindow, ATK_ROLE_ALERT,
@@ -251,6 +315,7 @@ void AtkDesktop::MessageOpened(Fl_Window& message, const std::string& text, cons
 }
 
 void AtkDesktop::MessageClosed(Fl_Window& message) {
+  if (opened_while_joining_ && opened_while_joining_->window == &message) opened_while_joining_.reset();
   if (!started_ || !message_ || message_->window != &message) return;
   if (focused_ == message_->ok.get()) {
     focused_->SetFocused(false);

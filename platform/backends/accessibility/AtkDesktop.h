@@ -2,12 +2,15 @@
 
 #include <dbus/dbus.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "AccessibleDesktop.h"
 #include "AccessibleObject.h"
+#include "BoundedStep.h"
 #include "BridgeSocket.h"
 #include "MainContextPump.h"
 
@@ -24,9 +27,13 @@ class AtkDesktop final : public AccessibleDesktop {
   AtkDesktop(const AtkDesktop&) = delete;
   AtkDesktop& operator=(const AtkDesktop&) = delete;
 
-  // Starts the bridge on the accessibility bus at `bus_address`; false with `why` filled in
-  // when it does not start.
-  bool Start(const std::string& bus_address, std::string& why);
+  // Starts the bridge on the accessibility bus at `bus_address`. It joins the bus in the
+  // background; `refused` is told, from the toolkit's loop, why it did not, and accessibility
+  // then stays off for the run. (Nothing fails at once: `why` is for what might.)
+  bool Start(const std::string& bus_address, std::function<void(const std::string&)> refused, std::string& why);
+
+  // How long the bus has to let the bridge join it: as long as the status watch gives a peer.
+  static constexpr int kJoinDeadlineMs = 5000;
 
   void MessageOpened(Fl_Window& message, const std::string& text, const DrawnText& drawn, Fl_Widget& ok) override;
   void MessageClosed(Fl_Window& message) override;
@@ -37,11 +44,24 @@ class AtkDesktop final : public AccessibleDesktop {
     Fl_Window* window;
     std::unique_ptr<AccessibleObject> frame, label, ok;
   };
+  // What libatspi's join, on its thread, gave: the bridge's connection, or what was said of why
+  // there is none.
+  struct Joined {
+    DBusConnection* bus = nullptr;
+    std::string said;
+  };
+  // The join has returned (`in_time`), or its time is up: the bridge starts, or is refused.
+  void BusJoined(bool in_time, const Joined& joined);
+  void Refuse(const std::string& why);
   static AtkObject* Root();
   // Asks the registry for its listeners, `rounds` times in turn, and then tells the active
   // window and the focus again (see Start).
   void AskRegistry(int rounds);
+  // An answer to that call; none within the deadline stops the bridge for the run.
   static void RegistryAnswered(DBusPendingCall* call, void* self);
+  static void StopBridge(void* self);
+  // Takes the program off the bus: what the bridge set up, and ours beside it, go.
+  void EndBridge();
   static DBusHandlerResult ListenerRegistered(DBusConnection*, DBusMessage* message, void* self);
   // Answers a call to an interface that the object it names lacks with D-Bus's own error, as an
   // object without that interface does: the bridge would hand it to ATK, which complains.
@@ -68,7 +88,13 @@ class AtkDesktop final : public AccessibleDesktop {
   AccessibleObject* focused_ = nullptr;
   bool announce_again_ = false;
   int registry_rounds_ = 0;
+  DBusPendingCall* registry_call_ = nullptr;  // the call to the registry waiting for its answer
   bool started_ = false;
+  std::string bus_address_;
+  std::function<void(const std::string&)> refused_;
+  std::unique_ptr<BoundedStep> joining_;
+  std::optional<OpenMessage> opened_while_joining_;  // a message open while the bridge joins
+  bool refused_for_run_ = false;
 };
 
 }  // namespace platform

@@ -13,29 +13,44 @@ constexpr int kMessagesPerTurn = 32;
 
 }  // namespace
 
-std::unique_ptr<BusConnection> BusConnection::Open(const std::string& address, int timeout_ms, Answered hello,
-                                                   std::string& why) {
-  DBusError error;
-  dbus_error_init(&error);
-  // Private: libdbus shares no connection, and ends nothing when it is lost.
-  DBusConnection* const connection = dbus_connection_open_private(address.c_str(), &error);
-  if (connection == nullptr) {
-    why = error.message != nullptr ? error.message : "libdbus cannot open it";
-    dbus_error_free(&error);
-    return nullptr;
-  }
-  std::unique_ptr<BusConnection> bus(new BusConnection(connection));
-  DBusMessage* const call = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
-  if (call == nullptr) {
-    why = "no memory for a message";
-    return nullptr;
-  }
-  bus->Call(*call, timeout_ms, std::move(hello));
-  dbus_message_unref(call);
-  return bus;
+std::unique_ptr<BusConnection> BusConnection::Open(const std::string& address, int timeout_ms, Answered hello) {
+  return std::unique_ptr<BusConnection>(new BusConnection(address, timeout_ms, std::move(hello)));
 }
 
-BusConnection::BusConnection(DBusConnection* connection) : connection_(connection) {
+BusConnection::BusConnection(const std::string& address, int timeout_ms, Answered hello) {
+  // libdbus connects with a blocking connect(), which waits for as long as the listener's queue
+  // stays full: it runs on a thread of its own, with the call's deadline.
+  auto opened = std::make_shared<Opened>();
+  connecting_ = std::make_unique<BoundedStep>(
+      [opened, address] {
+        DBusError error;
+        dbus_error_init(&error);
+        // Private: libdbus shares no connection, and ends nothing when it is lost.
+        opened->connection = dbus_connection_open_private(address.c_str(), &error);
+        if (opened->connection == nullptr)
+          opened->why = error.message != nullptr ? error.message : "libdbus cannot open it";
+        dbus_error_free(&error);
+      },
+      [opened] {
+        if (opened->connection == nullptr) return;
+        dbus_connection_close(opened->connection);
+        dbus_connection_unref(opened->connection);
+        opened->connection = nullptr;
+      },
+      timeout_ms,
+      [this, opened, timeout_ms, hello = std::move(hello)](bool in_time) { Connected(in_time, *opened, timeout_ms, hello); });
+}
+
+void BusConnection::Connected(bool in_time, Opened& opened, int timeout_ms, const Answered& hello) {
+  if (!in_time) {
+    Fail(hello, DBUS_ERROR_TIMEOUT, "the connection was not taken in time");
+    return;
+  }
+  if (opened.connection == nullptr) {
+    Fail(hello, DBUS_ERROR_NO_SERVER, opened.why.c_str());
+    return;
+  }
+  connection_ = std::exchange(opened.connection, nullptr);
   dbus_connection_set_exit_on_disconnect(connection_, FALSE);
   dbus_connection_set_max_message_size(connection_, kMaxMessage);
   dbus_connection_set_max_received_size(connection_, kMaxReceived);
@@ -46,9 +61,26 @@ BusConnection::BusConnection(DBusConnection* connection) : connection_(connectio
                                       &BusConnection::WatchToggled, this, nullptr);
   dbus_connection_set_timeout_functions(connection_, &BusConnection::AddTimeout, &BusConnection::RemoveTimeout,
                                         &BusConnection::TimeoutToggled, this, nullptr);
+  DBusMessage* const call = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
+  if (call == nullptr) {
+    Fail(hello, DBUS_ERROR_NO_MEMORY, "no memory for a message");
+    return;
+  }
+  Call(*call, timeout_ms, hello);
+  dbus_message_unref(call);
+}
+
+void BusConnection::Fail(const Answered& answered, const char* name, const char* text) {
+  DBusMessage* const error = dbus_message_new(DBUS_MESSAGE_TYPE_ERROR);
+  if (error == nullptr) return;
+  if (dbus_message_set_error_name(error, name) && dbus_message_append_args(error, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
+    answered(*error);
+  dbus_message_unref(error);
 }
 
 BusConnection::~BusConnection() {
+  connecting_.reset();  // a connection still being made is let go of
+  if (connection_ == nullptr) return;
   // The toolkit lets go of libdbus's watches and timeouts first: closing calls on them.
   dbus_connection_set_dispatch_status_function(connection_, nullptr, nullptr, nullptr);
   dbus_connection_set_watch_functions(connection_, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -69,6 +101,10 @@ void BusConnection::Close() {
 }
 
 void BusConnection::Call(DBusMessage& call, int timeout_ms, Answered answered) {
+  if (connection_ == nullptr) {  // not connected yet: nothing is asked before the greeting
+    if (answered) Fail(answered, DBUS_ERROR_DISCONNECTED, "the connection is not open");
+    return;
+  }
   DBusPendingCall* pending = nullptr;
   if (!answered) {
     dbus_message_set_no_reply(&call, TRUE);
@@ -105,18 +141,13 @@ void BusConnection::Lost() {
   for (auto& [call, answered] : std::exchange(pending_, {})) {
     dbus_pending_call_cancel(call);
     dbus_pending_call_unref(call);
-    DBusMessage* const error = dbus_message_new(DBUS_MESSAGE_TYPE_ERROR);
-    if (error == nullptr) continue;
-    const char* const text = "the connection was closed";
-    if (dbus_message_set_error_name(error, DBUS_ERROR_DISCONNECTED) &&
-        dbus_message_append_args(error, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
-      answered(*error);
-    dbus_message_unref(error);
+    Fail(answered, DBUS_ERROR_DISCONNECTED, "the connection was closed");
   }
 }
 
 void BusConnection::Listen(const std::string& rule, Heard heard) {
   heard_ = std::move(heard);
+  if (connection_ == nullptr) return;
   DBusMessage* const call = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "AddMatch");
   if (call == nullptr) return;
   const char* const text = rule.c_str();

@@ -8,10 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "BoundedStep.h"
+
 namespace platform {
 
-// A private connection to a message bus through libdbus, driven from the toolkit's loop:
-// libdbus's watches become the toolkit's descriptors and its timeouts the toolkit's, and
+// A private connection to a message bus through libdbus, driven from the toolkit's loop. It is
+// made on a thread of its own (libdbus's connect() blocks while the listener's queue is full),
+// with the greeting's deadline; from then on libdbus's watches become the toolkit's descriptors and its timeouts the toolkit's, and
 // messages are dispatched a few at a time from a timeout, so that the window's own events are
 // seen between them however much a peer sends. Nothing here waits. libdbus's own limits keep
 // what a peer can make it hold small: the size of a message, of what has come and is not yet
@@ -25,9 +28,9 @@ class BusConnection {
   using Heard = std::function<void(DBusMessage& signal)>;
 
   // Opens the connection to `address` (a checked one, see BusAddress) and says Hello, which
-  // `hello` is told the answer to; nullptr with `why` filled in when libdbus cannot open it.
-  static std::unique_ptr<BusConnection> Open(const std::string& address, int timeout_ms, Answered hello,
-                                             std::string& why);
+  // `hello` is told the answer to. Each step has `timeout_ms`: the connection not taken by then
+  // is told as libdbus's Timeout error, one libdbus cannot open as NoServer with its reason.
+  static std::unique_ptr<BusConnection> Open(const std::string& address, int timeout_ms, Answered hello);
   ~BusConnection();
   BusConnection(const BusConnection&) = delete;
   BusConnection& operator=(const BusConnection&) = delete;
@@ -46,7 +49,17 @@ class BusConnection {
   static constexpr long kMaxUnsent = 1024 * 1024;
 
  private:
-  explicit BusConnection(DBusConnection* connection);
+  // What the connecting thread made: the connection, or why there is none.
+  struct Opened {
+    DBusConnection* connection = nullptr;
+    std::string why;
+  };
+  BusConnection(const std::string& address, int timeout_ms, Answered hello);
+  // The connecting thread has returned (`in_time`) or its time is up: the connection is set up
+  // and greeted, or `hello` is told why not.
+  void Connected(bool in_time, Opened& opened, int timeout_ms, const Answered& hello);
+  // Tells `answered` an error named `name` saying `text`, as libdbus tells its own.
+  static void Fail(const Answered& answered, const char* name, const char* text);
   static dbus_bool_t AddWatch(DBusWatch* watch, void* self);
   static void RemoveWatch(DBusWatch* watch, void* self);
   static void WatchToggled(DBusWatch* watch, void* self);
@@ -67,7 +80,8 @@ class BusConnection {
   void Handle(int socket, unsigned int condition);
   void Close();
 
-  DBusConnection* connection_;
+  std::unique_ptr<BoundedStep> connecting_;
+  DBusConnection* connection_ = nullptr;  // once connected
   std::vector<DBusWatch*> watches_;
   std::vector<std::pair<DBusPendingCall*, Answered>> pending_;
   Heard heard_;

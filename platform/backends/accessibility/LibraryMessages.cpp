@@ -2,13 +2,16 @@
 
 #include <glib.h>
 
+#include <mutex>
 #include <string_view>
 #include <utility>
 
 namespace platform {
 namespace {
 
-std::string last;  // on the window's thread, as every caller of the accessibility stack is
+// GLib may log from any thread: the bridge joins its bus from one of its own (AtkDesktop).
+std::mutex guard;
+std::string last;  // under guard
 
 void Keep(const char* domain, const char* message) {
   std::string text = domain != nullptr && *domain != '\0' ? std::string(domain) + ": " : std::string();
@@ -18,6 +21,7 @@ void Keep(const char* domain, const char* message) {
   if (text.size() > kLongest) text = text.substr(0, kLongest) + "...";
   for (char& c : text)
     if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  const std::lock_guard<std::mutex> lock(guard);
   last = std::move(text);
 }
 
@@ -50,6 +54,9 @@ void LibraryMessages::Catch() {
   g_set_print_handler(&Print);
 }
 
-std::string LibraryMessages::Take() { return std::exchange(last, {}); }
+std::string LibraryMessages::Take() {
+  const std::lock_guard<std::mutex> lock(guard);
+  return std::exchange(last, {});
+}
 
 }  // namespace platform

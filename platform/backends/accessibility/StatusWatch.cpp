@@ -30,12 +30,23 @@ DBusMessage* LauncherCall(const char* interface, const char* member, const char*
   return call;
 }
 
+// The text of an error the program made itself (BusConnection's), without its name.
+std::string OwnText(DBusMessage& answer) {
+  const char* text = nullptr;
+  if (!dbus_message_get_args(&answer, nullptr, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) || text == nullptr) return {};
+  return BusAddress::Quoted(text);
+}
+
 bool IsError(DBusMessage& answer) { return dbus_message_get_type(&answer) == DBUS_MESSAGE_TYPE_ERROR; }
 
 // Why an answer from `who` is an error, in a clause of the program's line.
 std::string Failed(const std::string& who, DBusMessage& answer) {
   if (dbus_message_is_error(&answer, DBUS_ERROR_NO_REPLY))
     return who + " did not answer within " + std::to_string(StatusWatch::kDeadlineMs / 1000) + " seconds";
+  if (dbus_message_is_error(&answer, DBUS_ERROR_TIMEOUT))
+    return who + " did not take the connection within " + std::to_string(StatusWatch::kDeadlineMs / 1000) + " seconds";
+  if (dbus_message_is_error(&answer, DBUS_ERROR_NO_SERVER))
+    return who + " cannot be opened (" + OwnText(answer) + ")";
   if (dbus_message_is_error(&answer, DBUS_ERROR_DISCONNECTED))
     return who + " closed the connection, or sent what D-Bus does not allow";
   return who + " refused the call (" + StatusReply::Error(answer) + ")";
@@ -58,13 +69,10 @@ std::unique_ptr<StatusWatch> StatusWatch::Connect(std::function<void(const std::
     return nullptr;
   }
   auto watch = std::make_unique<StatusWatch>(std::move(enabled), std::move(refused));
+  watch->session_address_ = address;
   watch->session_ = BusConnection::Open(address, kDeadlineMs, [self = watch.get()](DBusMessage& answer) {
     self->Greeted(answer);
-  }, why);
-  if (!watch->session_) {
-    why = "the session bus at \"" + BusAddress::Quoted(address) + "\" cannot be opened (" + BusAddress::Quoted(why) + ")";
-    return nullptr;
-  }
+  });
   return watch;
 }
 
@@ -75,7 +83,11 @@ StatusWatch::~StatusWatch() { Fl::remove_timeout(&StatusWatch::Finish, this); }
 
 void StatusWatch::Greeted(DBusMessage& answer) {
   if (done_) return;
-  if (IsError(answer)) return GiveUp(Failed("the session bus", answer));
+  if (IsError(answer))
+    return GiveUp(Failed(dbus_message_is_error(&answer, DBUS_ERROR_NO_SERVER)
+                             ? "the session bus at \"" + BusAddress::Quoted(session_address_) + "\""
+                             : std::string("the session bus"),
+                         answer));
   session_->Listen(kStatusChanges, [this](DBusMessage& signal) {
     if (StatusReply::SaysTurnedOn(signal)) TurnedOn();
   });
@@ -110,9 +122,7 @@ void StatusWatch::AddressAnswered(DBusMessage& answer) {
   // The bus is greeted before the bridge joins it: the bridge's own greeting has no deadline.
   accessibility_bus_ = BusConnection::Open(address_, kDeadlineMs, [this](DBusMessage& greeting) {
     AccessibilityBusGreeted(greeting);
-  }, why);
-  if (!accessibility_bus_)
-    GiveUp("the accessibility bus at \"" + BusAddress::Quoted(address_) + "\" cannot be opened (" + BusAddress::Quoted(why) + ")");
+  });
 }
 
 void StatusWatch::AccessibilityBusGreeted(DBusMessage& answer) {

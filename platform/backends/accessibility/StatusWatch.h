@@ -14,8 +14,8 @@ namespace platform {
 // on. Nothing is started to answer: the questions go out with auto-start off, so where no
 // launcher runs the answer is "no such service", and the watch waits for one to appear and say
 // it is on. Once it is on, the accessibility bus's address is asked, checked (BusAddress) and
-// the bus itself greeted: only a bus that answers within the deadline is handed on, since the
-// bridge that then joins it waits on the window's thread for its own greeting. Every call has
+// the bus itself greeted: only a bus that answers within the deadline is handed on (the bridge
+// that then joins it has a deadline of its own, see AtkDesktop). Every connection and call has
 // a deadline and nothing waits; a peer that fails turns accessibility off for the run, with one
 // line (`refused`).
 class StatusWatch final : public AccessibilityWatch {
@@ -49,6 +49,7 @@ class StatusWatch final : public AccessibilityWatch {
   std::function<void(const std::string&)> refused_;
   std::unique_ptr<BusConnection> session_;
   std::unique_ptr<BusConnection> accessibility_bus_;  // greeted before it is handed on
+  std::string session_address_;  // checked
   std::string address_;  // of the accessibility bus, once checked
   std::string refusal_;  // why the watch gave up, once it has
   bool asked_address_ = false;

@@ -63,11 +63,15 @@ wl_pointer_listener PointerListener() {
   };
   listener.button = [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button,
                        std::uint32_t state) { Of(data).PointerButton(button, state); };
-  listener.axis = [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {};
-  listener.frame = [](void*, wl_pointer*) {};
+  listener.axis = [](void* data, wl_pointer*, std::uint32_t, std::uint32_t axis, wl_fixed_t value) {
+    Of(data).PointerAxis(axis, wl_fixed_to_double(value));
+  };
+  listener.frame = [](void* data, wl_pointer*) { Of(data).PointerFrame(); };
   listener.axis_source = [](void*, wl_pointer*, std::uint32_t) {};
   listener.axis_stop = [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {};
-  listener.axis_discrete = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {};
+  listener.axis_discrete = [](void* data, wl_pointer*, std::uint32_t axis, std::int32_t discrete) {
+    Of(data).PointerAxisDiscrete(axis, discrete);
+  };
   return listener;
 }
 const wl_pointer_listener kPointerListener = PointerListener();
@@ -221,7 +225,8 @@ void Connection::Global(wl_registry* registry, std::uint32_t name, const char* i
     decoration_manager_ = static_cast<zxdg_decoration_manager_v1*>(
         wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1));
   } else if (which == wl_seat_interface.name && seat_ == nullptr && version >= 4) {
-    seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
+    seat_version_ = std::min(version, 5u);
+    seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, seat_version_));
     wl_seat_add_listener(seat_, &kSeatListener, this);
   } else if (which == wl_output_interface.name && version >= 2) {
     auto* output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
@@ -433,6 +438,25 @@ void Connection::PointerMotion(double x, double y) {
 void Connection::PointerButton(std::uint32_t button, std::uint32_t state) {
   if (pointer_window_ != nullptr && button == BTN_LEFT)
     pointer_window_->PointerButton(state == WL_POINTER_BUTTON_STATE_PRESSED);
+}
+
+void Connection::PointerAxis(std::uint32_t axis, double value) {
+  if (axis != WL_POINTER_AXIS_VERTICAL_SCROLL) return;
+  wheel_pixels_ += value;
+  if (seat_version_ < 5) PointerFrame();  // no frames: each event stands alone
+}
+
+void Connection::PointerAxisDiscrete(std::uint32_t axis, std::int32_t discrete) {
+  if (axis == WL_POINTER_AXIS_VERTICAL_SCROLL) wheel_steps_ += discrete;
+}
+
+void Connection::PointerFrame() {
+  // A frame's notches and distance are one turn of the wheel: given together, once.
+  const int steps = wheel_steps_;
+  const double pixels = wheel_pixels_;
+  wheel_steps_ = 0;
+  wheel_pixels_ = 0;
+  if (pointer_window_ != nullptr && (steps != 0 || pixels != 0)) pointer_window_->PointerWheel(steps, pixels);
 }
 
 void Connection::OutputScale(wl_output* output, std::int32_t scale) {

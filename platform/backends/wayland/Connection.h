@@ -89,6 +89,9 @@ class Connection {
   void PointerLeave(wl_surface* surface);
   void PointerMotion(double x, double y);
   void PointerButton(std::uint32_t button, std::uint32_t state);
+  void PointerAxis(std::uint32_t axis, double value);
+  void PointerAxisDiscrete(std::uint32_t axis, std::int32_t discrete);
+  void PointerFrame();
   void OutputScale(wl_output* output, std::int32_t scale);
   void OutputMode(wl_output* output, std::uint32_t flags, std::int32_t width, std::int32_t height);
   void OutputDone(wl_output* output);
@@ -143,6 +146,9 @@ class Connection {
   bool repeating_ = false;
 
   Toplevel* pointer_window_ = nullptr;
+  std::uint32_t seat_version_ = 0;
+  int wheel_steps_ = 0;  // the vertical wheel's notches and distance in the pointer frame so far
+  double wheel_pixels_ = 0;
 };
 
 }  // namespace platform::wayland

@@ -2,6 +2,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,9 @@ namespace platform::wayland {
 // Enter, Space and Escape dismiss it, as does OK or the close request; Ctrl+C and Ctrl+Insert
 // copy its text; a key that was already
 // down when it opened dismisses it only after it was released and pressed again, so that a held
-// key cannot run through a series of messages.
+// key cannot run through a series of messages. A text taller than the output scrolls in its
+// view, beside a scroll bar, as on X11: with the arrow keys, Page Up, Page Down, Home and End, the
+// wheel, and the scroll bar's arrows, trough and slider; OK stays in view.
 class MessageWindow final : public Toplevel {
  public:
   // `font` the text's (it outlives the message); `screen_w` by `screen_h` the room the output gives (0 when
@@ -33,6 +36,7 @@ class MessageWindow final : public Toplevel {
   void PointerMoved(double x, double y) override;
   void PointerButton(bool pressed) override;
   void PointerLeft() override;
+  void PointerWheel(int steps, double pixels) override;
   void CloseRequested() override { dismissed_ = true; }
 
  protected:
@@ -43,6 +47,17 @@ class MessageWindow final : public Toplevel {
   MessageWindow(Connection& connection, const Identity& identity, const std::string& text, bool error,
                 const Toplevel* parent, const TextFont& font, Layout layout);
   bool OnOk(double x, double y) const;
+  // The text scrolled to `offset` pixels from its top, within what the view can show.
+  void ScrollTo(int offset);
+  bool ScrollKey(xkb_keysym_t symbol);
+  int MostOffset() const { return std::max(0, text_h_ - view_h_); }
+  // The parts of the scroll bar a press can be on.
+  enum class Part { kNone, kLineUp, kPageUp, kSlider, kPageDown, kLineDown };
+  Part PartAt(double x, double y) const;
+  int ArrowHeight() const;
+  // The scroll bar's slider: its top and height in the window.
+  void Slider(int& top, int& height) const;
+  void PaintScrollBar(cairo_t* cairo) const;
 
   std::string text_;
   const TextFont& font_;
@@ -50,6 +65,14 @@ class MessageWindow final : public Toplevel {
   bool error_;
   int margin_, mark_, ok_w_, ok_h_;
   int text_x_ = 0, text_y_ = 0, ok_x_ = 0, ok_y_ = 0;
+  // Where the text scrolls: its view (the text's part of it, beside the scroll bar), the whole
+  // text's height, and how far it is scrolled; a view of 0 pixels where the text shows whole.
+  bool scrolls_ = false;
+  int view_w_ = 0, view_h_ = 0, text_h_ = 0, bar_x_ = 0, bar_w_ = 0;
+  int offset_ = 0;
+  double pointer_x_ = -1, pointer_y_ = -1;
+  int drag_from_ = -1;  // where on the slider the pointer took it, while it drags it
+  Part pressed_part_ = Part::kNone;  // the part of the scroll bar the pointer went down on
   bool dismissed_ = false;
   bool ok_pressed_ = false, on_ok_ = false;
   std::vector<xkb_keysym_t> held_keys_;

@@ -46,6 +46,9 @@ class Toplevel {
   virtual void PointerMoved(double, double) {}
   virtual void PointerButton(bool) {}
   virtual void PointerLeft() {}
+  // The wheel turned by `steps` notches (down positive), or, where it has no notches (a touchpad),
+  // by `pixels` (logical).
+  virtual void PointerWheel(int, double) {}
   virtual void CloseRequested() {}
 
   // The outputs' events, from the connection.

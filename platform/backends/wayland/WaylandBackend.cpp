@@ -9,11 +9,11 @@
 // - the modal message: a toplevel whose parent is the main window, laid out by the shared rule
 //   (MessageLayout.h), with the keyboard while it is open; OK, Enter, Space and Escape dismiss it,
 //   but not a key already down as it opened; Ctrl+C and Ctrl+Insert copy its text
-//   (wl_data_device);
+//   (wl_data_device); a text taller than the output scrolls, as on X11 (arrows, Page Up, Page
+//   Down, Home, End, the wheel, the scroll bar), with OK in view;
 // - one line and status 1 when the compositor goes away.
 // What it lacks:
 // - a place of its own for any window: the compositor places them;
-// - scrolling: a message taller than the output is cut off at the foot of its view;
 // - screen readers: the accessibility modules serve the X11 backend only;
 // - text entry and input methods.
 // What it relies on:

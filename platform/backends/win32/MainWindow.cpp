@@ -5,6 +5,7 @@
 
 #include "DpiSupport.h"
 #include "PendingException.h"
+#include "SystemColours.h"
 #include "SystemError.h"
 #include "WideText.h"
 #include "WindowProcedure.h"
@@ -72,6 +73,7 @@ void MainWindow::Create(const wchar_t* window_class) {
     if (button == nullptr) ThrowLastError("Cannot create the button \"" + layout_.buttons[i].caption + "\"");
     buttons_.push_back(button);
   }
+  SystemColours::StyleButtons(buttons_);
   // The monitor the window landed on may have another density, and the window then takes the
   // size the layout has there.
   const int actual = DpiSupport::ForWindow(window_);
@@ -183,6 +185,8 @@ LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wparam,
 }
 
 LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  // The colours, the visual style or high contrast changed while the program runs.
+  if (SystemColours::IsChange(message, wparam)) SystemColours::Follow(window_, buttons_);
   switch (message) {
     case WM_COMMAND: {
       const int index = ButtonIndex(reinterpret_cast<HWND>(lparam));

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "DpiSupport.h"
 #include "PendingException.h"
+#include "SystemColours.h"
 #include "SystemError.h"
 #include "WideText.h"
 #include "WindowProcedure.h"
@@ -21,6 +23,7 @@ constexpr int kTextId = 1;
 // OK's height at 96 pixels per inch: a dialog's push button in the message font, as the system's
 // own message box has it.
 constexpr int kOkHeightAt96 = 26;
+constexpr wchar_t kOkCaption[] = L"OK";
 
 bool IsDismissKey(WPARAM key) { return std::find(std::begin(kDismissKeys), std::end(kDismissKeys), key) != std::end(kDismissKeys); }
 
@@ -94,9 +97,10 @@ void MessageDialog::Create(const Classes& classes, const std::wstring& title) {
                                0, 0, pane_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTextId)), module, nullptr);
   if (text_view_ == nullptr) ThrowLastError("Cannot create the message's text");
   SetLastError(ERROR_SUCCESS);
-  ok_ = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 0, 0, 0, 0, window_,
+  ok_ = CreateWindowExW(0, L"BUTTON", kOkCaption, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 0, 0, 0, 0, window_,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), module, nullptr);
   if (ok_ == nullptr) ThrowLastError("Cannot create the message's OK button");
+  SystemColours::StyleButtons({&ok_, 1});
 
   Arrange(owner != nullptr ? DpiSupport::ForWindow(owner)
                            : DpiSupport::ForMonitor(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)),
@@ -166,10 +170,19 @@ MessageGeometry MessageDialog::LayOut(int pixels_per_inch, const RECT& work, int
     GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
     return static_cast<int>(size.cx);
   };
-  const MessageParts parts =
+  MessageParts parts =
       WindowMessageParts(pixels_per_inch, kind_ == MessageKind::kError, static_cast<int>(text_metrics.tmHeight),
                          line_height_, kOkHeightAt96, DpiSupport::Metric(SM_CXVSCROLL, pixels_per_inch), frame_w,
                          frame_h);
+  // OK grows with the message font, as the system's own box sizes its buttons from their
+  // captions: twice the caption's character height high, twice its width (and at least twice
+  // its own height) wide; never smaller than the dialog button. Its caption never fills it to
+  // the edges, where the button's frame and focus rectangle are drawn.
+  SIZE caption{};
+  GetTextExtentPoint32W(dc, kOkCaption, static_cast<int>(std::size(kOkCaption) - 1), &caption);
+  const int character_height = static_cast<int>(text_metrics.tmHeight - text_metrics.tmInternalLeading);
+  parts.ok_height = std::max(parts.ok_height, 2 * character_height);
+  parts.ok_width = std::max(parts.ok_width, 2 * std::max(static_cast<int>(caption.cx), parts.ok_height));
   MessageGeometry layout = LayOutMessage(
       utf8_, parts, {work.left, work.top, work.right - work.left, work.bottom - work.top}, measure);
   lines_.clear();
@@ -370,6 +383,8 @@ LRESULT CALLBACK MessageDialog::PaneProcedure(HWND window, UINT message, WPARAM 
 }
 
 LRESULT MessageDialog::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  // The colours, the visual style or high contrast changed while the message is open.
+  if (SystemColours::IsChange(message, wparam) && ok_ != nullptr) SystemColours::Follow(window_, {&ok_, 1});
   switch (message) {
     case WM_COMMAND:
       if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) Dismiss();

@@ -79,7 +79,8 @@ void Accessibility::Enable(const std::string& bus_address) {
   auto* const start = reinterpret_cast<StartAccessibilityFunction*>(
       FindEntry(kStartAccessibilityLibrary, ARRAYS_MODULE_STAMP("accessibility"), kStartAccessibilitySymbol, why));
   if (start != nullptr)
-    desktop_.reset(start(application_name_, main_window_, open_message_ ? &*open_message_ : nullptr, bus_address, why));
+    desktop_.reset(start(application_name_, main_window_, open_message_ ? &*open_message_ : nullptr, bus_address,
+                         [this](const std::string& refused) { Report(application_name_, refused); }, why));
   if (!desktop_) Report(application_name_, why);
 }
 

@@ -77,9 +77,13 @@ inline constexpr char kWatchAccessibilitySymbol[] = "ArraysWatchAccessibility";
 inline constexpr char kWatchAccessibilityLibrary[] = "arrays-accessibility-watch.so";
 
 // arrays-accessibility.so (ATK, its D-Bus bridge, GLib): puts the program on the
-// accessibility bus at `bus_address`.
+// accessibility bus at `bus_address`. The bridge joins the bus in the background, with a
+// deadline: `refused` is called, at most once and from the toolkit's loop, with the reason it
+// did not, and the desktop returned stays as if accessibility were off. Returns nullptr, with
+// `why` filled in, when it cannot even begin.
 using StartAccessibilityFunction = AccessibleDesktop*(const std::string& application_name, Fl_Window& main_window,
                                                      const OpenMessage* open_message, const std::string& bus_address,
+                                                     std::function<void(const std::string&)> refused,
                                                      std::string& why);
 inline constexpr char kStartAccessibilitySymbol[] = "ArraysStartAccessibility";
 inline constexpr char kStartAccessibilityLibrary[] = "arrays-accessibility.so";

@@ -6,7 +6,8 @@ that the tests put the program against. Messages are made and read with GLib's o
 
 It listens on SOCKET, prints "ready" on standard output once it does, and serves each
 connection in a thread; for each connection it prints "connected", and "gone" once the client
-has closed it. BEHAVIOUR is one of:
+has closed it; "stalled", "full" and "address given" say when a misbehaviour below begins.
+BEHAVIOUR is one of:
 
     silent          accepts and reads, never answers (not even the authentication)
     endless-auth    answers the authentication with a line that never ends
@@ -18,11 +19,28 @@ has closed it. BEHAVIOUR is one of:
     launcher        a bus on which assistive technology is on: answers Hello, AddMatch, and the
                     accessibility launcher's GetAll and GetAddress, the latter with ADDRESS
                     (or with ADDRESS's first byte repeated to the size given as "repeat:BYTE:SIZE")
+    hello-then-stall
+                    an accessibility bus that answers the first Hello and the calls on that
+                    connection, and takes every connection made after it without a word (not
+                    even the authentication): the program's greeting is answered, the bridge's
+                    own connection stalls
+    stall-after-hello
+                    an accessibility bus that authenticates and answers Hello on every
+                    connection, and nothing else: the bridge's first calls stall
+    full-queue      a socket that takes one connection (the program's look at who listens) and
+                    then none: its listen queue is full and nothing is ever accepted, so a
+                    connect() that waits waits for good
+    full-queue-after-hello
+                    an accessibility bus that answers the first Hello and the calls on that
+                    connection, and whose listen queue is full from just before that answer on
+                    (nothing more is accepted): the bridge's connect() waits for good
 """
+import select
 import os
 import socket
 import sys
 import threading
+import time
 
 from gi.repository import Gio, GLib
 
@@ -89,9 +107,31 @@ def stream(connection, chunk):
         pass
 
 
+GREETED = threading.Event()  # a Hello has been answered, on any connection
+FILL = threading.Event()  # the listen queue is to be filled
+FILLED = threading.Event()
+
+
+def fill_queue(path):
+    """Connects to `path` without waiting until its listener's queue is full; the sockets, kept
+    open (a closed one would still hold its place until accepted, but this says it plainly)."""
+    held = []
+    while True:
+        client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        client.setblocking(False)
+        try:
+            client.connect(path)
+        except BlockingIOError:
+            client.close()
+            return held
+        held.append(client)
+
+
 def serve(connection, behaviour, address):
     serial = 1000
-    if behaviour == "silent":
+    if behaviour == "silent" or (behaviour == "hello-then-stall" and GREETED.is_set()):
+        if behaviour != "silent":
+            say("stalled")
         while connection.recv(65536):
             pass
         return
@@ -113,8 +153,15 @@ def serve(connection, behaviour, address):
             continue
         member, interface = call.get_member(), call.get_interface()
         serial += 1
+        if behaviour == "stall-after-hello" and member != "Hello":
+            say("stalled")
+            continue
         if member == "Hello":
+            if behaviour == "full-queue-after-hello" and not FILLED.is_set():
+                FILL.set()
+                FILLED.wait()
             connection.sendall(reply(call, GLib.Variant("(s)", (":1.42",)), serial))
+            GREETED.set()
             if behaviour == "flood":
                 one = Gio.DBusMessage.new_signal("/a", "a.b", "c")
                 one.set_destination(":1.42")
@@ -134,6 +181,7 @@ def serve(connection, behaviour, address):
                 _, byte, size = given.split(":")
                 given = byte * int(size)
             connection.sendall(reply(call, GLib.Variant("(s)", (given,)), serial))
+            say("address given")
         elif not call.get_flags() & Gio.DBusMessageFlags.NO_REPLY_EXPECTED:
             connection.sendall(reply(call, None, serial))
 
@@ -143,9 +191,18 @@ def main():
     address = sys.argv[3] if len(sys.argv) > 3 else ""
     listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     listener.bind(path)
+    if behaviour == "full-queue":
+        listener.listen(1)
+        held = fill_queue(path)
+        listener.accept()[0].close()  # room for one
+        say("ready")
+        while held:
+            time.sleep(3600)
     listener.listen(16)
     say("ready")
-    while True:
+    while not FILL.is_set():
+        if not select.select([listener], [], [], 0.05)[0]:
+            continue
         connection, _ = listener.accept()
         say("connected")
 
@@ -158,6 +215,11 @@ def main():
                 connection.close()
                 say("gone")
         threading.Thread(target=run, daemon=True).start()
+    held = fill_queue(path)
+    FILLED.set()
+    say("full")
+    while held:
+        time.sleep(3600)
 
 
 if __name__ == "__main__":

@@ -1,24 +1,25 @@
 """What the program does alike on every screen, written once and run against each driver: the
-window under a real X server (Xvfb, XTest), the real arrays.exe under Wine, and the terminal
-(tmux).
+window under a real X server (Xvfb, XTest), the real arrays.exe under Wine, the terminal (tmux),
+and the window on a real Wayland compositor (sway, headless, with the tests' own virtual
+keyboard and pointer).
 
 `Behaviours` holds the cases; a driver's test class mixes it in and says how to start the
 program (`session()`). A session drives the program in the same words everywhere: the buttons
 by name, keys by the names in `KEYS`, messages read as `shown()` gives a text. Where a driver
 differs by design, its session class says so in its attributes, and the case reads them:
 
-| attribute | X11 | Windows | terminal |
-| --- | --- | --- | --- |
-| `reports_key_release`: a held key is a key down and a key up | yes | yes | no: repeats, told apart by their pace |
-| `message_close_box`: a message has a close box | yes | yes | no |
-| `clicks_ok`: the test finds OK inside a message and clicks it | no: FLTK draws it inside the message's one X window | yes | yes |
-| `assert_focus(button)` checks which button has the focus | no: the focus inside a window is FLTK's own | yes | yes |
-| `close_keys`: keys that close the main window | none: the window manager's | none: the window manager's | Ctrl+Q |
-| `ctrl_c_ends`: Ctrl+C on the main window ends the program | no | no | yes, as an interrupt does |
-| `has_key(key)`: the key can be sent | every key of `KEYS` | every key of `KEYS` | not the keypad Enter |
-| `press(button)`: a button of the main window pressed | clicked | clicked | Tab to it, then Enter: where it stands depends on the terminal's width |
-| `take_error()`: an error message read, and its mark checked | no mark checked: FLTK draws it | the stop icon | (X) before the text |
-| `close_requests`: what asks the program to end from outside | WM_DELETE_WINDOW to the main window (as the window manager's close box sends it), the main window destroyed (`xdotool windowclose`) | WM_CLOSE posted to the main window (End task), `taskkill` without /F (WM_CLOSE to each window), logging off (WM_QUERYENDSESSION, WM_ENDSESSION) | SIGTERM, SIGHUP |
+| attribute | X11 | Windows | terminal | Wayland |
+| --- | --- | --- | --- | --- |
+| `reports_key_release`: a held key is a key down and a key up | yes | yes | no: repeats, told apart by their pace | yes (the program repeats it itself, at the compositor's rate) |
+| `message_close_box`: a message has a close box | yes | yes | no | yes: the compositor's close request (sway draws no box; its `kill` sends what a box would) |
+| `clicks_ok`: the test finds OK inside a message and clicks it | no: FLTK draws it inside the message's one X window | yes | yes | yes: found in the message's picture (its border), as nothing outside the program knows where it drew it |
+| `assert_focus(button)` checks which button has the focus | no: the focus inside a window is FLTK's own | yes | yes | yes: the focus cue in the window's picture |
+| `close_keys`: keys that close the main window | none: the window manager's | none: the window manager's | Ctrl+Q | none: the compositor's |
+| `ctrl_c_ends`: Ctrl+C on the main window ends the program | no | no | yes, as an interrupt does | no |
+| `has_key(key)`: the key can be sent | every key of `KEYS` | every key of `KEYS` | not the keypad Enter | every key of `KEYS` |
+| `press(button)`: a button of the main window pressed | clicked | clicked | Tab to it, then Enter: where it stands depends on the terminal's width | clicked |
+| `take_error()`: an error message read, and its mark checked | no mark checked: FLTK draws it | the stop icon | (X) before the text | the red disc in its picture |
+| `close_requests`: what asks the program to end from outside | WM_DELETE_WINDOW to the main window (as the window manager's close box sends it), the main window destroyed (`xdotool windowclose`) | WM_CLOSE posted to the main window (End task), `taskkill` without /F (WM_CLOSE to each window), logging off (WM_QUERYENDSESSION, WM_ENDSESSION) | SIGTERM, SIGHUP | the compositor's close request to the main window (xdg_toplevel.close); no client can destroy another's window |
 """
 import contextlib
 import json
@@ -35,7 +36,8 @@ from harness.waiting import DEADLINE, wait_until
 SS_ICON = 0x3
 SS_TYPEMASK = 0x1F
 
-# The keys the cases press, by driver: xdotool's names for X11 and Wine, tmux's for the terminal;
+# The keys the cases press, by driver: xdotool's names for X11 and Wine (and for Wayland, whose
+# virtual keyboard the harness drives by the same names), tmux's for the terminal;
 # None where the driver has no such key (tmux sends its keypad Enter as a sequence the program's
 # terminal description does not name: it reaches the program as no key at all).
 KEYS = {
@@ -601,3 +603,165 @@ def take_from_terminal(test, terminal, count, open_already=False):
         terminal.keys("Enter")
     terminal.after_keys(lambda text: not terminal.has_message(text), f"no message open after {count}")
     return texts
+
+
+class WaylandSession(Session):
+    """The program on a Wayland compositor (sway, headless), as harness.wayland.Program drives
+    it: keys from the tests' virtual keyboard to the window sway gives the keyboard, clicks where
+    the library lays the buttons out (in the compositor's logical pixels), messages read as a
+    person copies them (Ctrl+C, then the clipboard). A message is known by its sway id: each is a
+    window of its own."""
+
+    reports_key_release = True
+    message_close_box = True
+    clicks_ok = True
+    close_keys = ()
+    ctrl_c_ends = False
+    close_requests = ("xdg_toplevel.close",)
+
+    def __init__(self, test, desktop, program):
+        """`program` is at its main window unless its main_title is None."""
+        self.test = test
+        self.compositor = desktop.compositor
+        self.input = desktop.input
+        self.program = program
+        self.main = None
+        if program.main_title:
+            program.main = self.compositor.window(program.main_title, timeout=DEADLINE)
+            self.main = program.main["id"]
+            # Keys typed before the window has the keyboard would go nowhere.
+            self.compositor.focus(self.main)
+
+    @staticmethod
+    def shown(text):
+        return text
+
+    def click(self, button):
+        self.input.click(*self.program.point(button))
+
+    def press(self, button):
+        self.click(button)
+
+    def main_keys(self, *keys):
+        """Keys typed into the main window: sway gives it the keyboard first."""
+        self.compositor.focus(self.main)
+        self.input.keys(*self.names(*keys))
+
+    def to_message(self, message):
+        self.compositor.focus(message)
+
+    @contextlib.contextmanager
+    def holding(self, key):
+        self.compositor.focus(self.main)
+        [name] = self.names(key)
+        self.input.hold(name)
+        try:
+            yield
+        finally:
+            self.input.release(name)
+
+    def message(self):
+        return self.program.wait_message()["id"]
+
+    def messages(self):
+        return self.program.messages()
+
+    def window(self, window_id):
+        """The program's window of sway id `window_id` as sway shows it (Compositor.windows)."""
+        found = [w for w in self.compositor.windows() if w["id"] == window_id]
+        self.test.assertEqual(len(found), 1, f"the window {window_id} among {self.compositor.windows()}")
+        return found[0]
+
+    def dismiss(self, message, key="Enter"):
+        self.to_message(message)
+        self.input.keys(*self.names(key))
+        self.wait_gone(message)
+
+    def wait_gone(self, message):
+        wait_until(lambda: message not in self.messages(), what=f"the message {message} to close")
+
+    def take(self, count, open_already=False):
+        return self.program.take_messages(count)
+
+    def copy(self, message, key, text):
+        """Copies the open message with `key`, and waits for `text` on the clipboard."""
+        self.compositor.clear_clipboard()
+        self.to_message(message)
+        self.input.keys(*self.names(key))
+        wait_until(lambda: self.compositor.clipboard() == text,
+                   what=lambda: f"the text copied with {key} (the clipboard holds {self.compositor.clipboard()!r})")
+
+    def close_message(self, message):
+        self.compositor.close_request(message)
+        wait_until(lambda: message not in self.messages(), what="the message to close by the close request")
+
+    def click_ok(self, message):
+        self.program.click_ok(self.window(message))
+        wait_until(lambda: message not in self.messages(), what="the message to close by its OK button")
+
+    def assert_no_message(self, settle=0.4):
+        time.sleep(settle)
+        if self.messages():
+            raise AssertionError(f"a message is open that should not be: {self.compositor.windows()}")
+
+    def focus_cues(self):
+        """The buttons of the main window that show the focus cue in its picture: a dotted line
+        down the inside of the button's left edge, three pixels in (where no caption reaches),
+        darker than the button's face beside it."""
+        window = self.window(self.main)
+        rows = self.compositor.picture_of(window)
+        shown = []
+        for button in self.program.form.buttons_in_tab_order():
+            left, top, _, height = self.program.button(button)
+            inside = range(top + 4, top + height - 4)
+            darker = sum(rows[y][3 * (left + 3)] + 0x40 < rows[y][3 * (left + 4)] for y in inside)
+            if darker > len(inside) // 2:
+                shown.append(button)
+        return shown
+
+    def assert_focus(self, button):
+        wait_until(lambda: self.focus_cues() == [button],
+                   what=lambda: f"the focus cue on {button} alone (it is on {self.focus_cues()})")
+
+    def check_main_window_while_message_open(self):
+        """The message has the keyboard. That it belongs to the main window (xdg_toplevel's
+        parent) and that the main window takes no input, no client can read on Wayland: sway's
+        tree tells no parent, and no window has a disabled state; the cases show the latter by
+        what clicks and keys on the main window do not do."""
+        message = self.window(self.messages()[0])
+        self.test.assertTrue(message["focused"], "the message has the keyboard")
+        self.test.assertEqual(message["app_id"], self.window(self.main)["app_id"], "the message is the program's")
+
+    def running(self):
+        return self.program.process.poll() is None
+
+    def close(self):
+        """Closes the main window by the compositor's close request; the program's status."""
+        self.compositor.close_request(self.main)
+        return self.wait()
+
+    def request_close(self, request):
+        self.compositor.close_request(self.main)
+
+    def check_ended_cleanly(self):
+        titles = (self.program.main_title, self.program.title)
+        self.test.assertEqual([w for w in self.compositor.windows() if w["title"] in titles], [],
+                              "no window of the program is left")
+
+    def wait(self):
+        return self.program.wait()
+
+    def take_error(self, open_already=False):
+        """Reads and dismisses an error message, which carries a red disc; returns its text."""
+        message = self.program.wait_message()
+        rows = self.compositor.picture_of(message)
+        red = sum(1 for row in rows for i in range(0, len(row), 3) if row[i] > 0xe0 and max(row[i + 1:i + 3]) < 0x40)
+        self.test.assertGreater(red, 200, "the error's red disc")
+        [text] = self.take(1)
+        return text
+
+    def shows_window(self, caption):
+        return bool(self.compositor.windows_titled(caption))
+
+    def stderr(self):
+        return self.program.stderr

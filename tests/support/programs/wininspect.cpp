@@ -27,6 +27,15 @@
 //   pid CLASS          the process id of the top-level window of that class
 //   close CLASS        posts WM_CLOSE to the top-level window of that class, as End task and
 //                      taskkill (without /F) do; prints nothing
+//   set-colours CLASS INDEX=RRGGBB...
+//                      sets system colours (GetSysColor's indices, hexadecimal red, green, blue)
+//                      from inside the program of the top-level window of that class, by
+//                      colourhook.dll (beside this program), as a change of the user's scheme
+//                      reaches it on Windows; prints nothing
+//   message-font       the height (lfHeight) of the system's message font (NONCLIENTMETRICS)
+//   set-message-font HEIGHT
+//                      sets that height, saved for the programs started from now on; prints
+//                      nothing
 //   end-session CLASS  ends the session for the process of the top-level window of that class, as
 //                      logging off does: WM_QUERYENDSESSION to each of its top-level windows, then
 //                      WM_ENDSESSION (the session ends, ENDSESSION_LOGOFF); prints their answers to
@@ -48,6 +57,7 @@
 #include <utility>
 
 #include "FontFacts.h"
+#include "SystemColourChange.h"
 #include "WideText.h"
 
 namespace {
@@ -759,6 +769,77 @@ int PostClose(const wchar_t* window_class) {
   return 0;
 }
 
+// The module beside this program named `file`, and its procedure `procedure` (a hook).
+HOOKPROC HookBeside(const wchar_t* file, const char* procedure, HMODULE& module) {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring dll(path, length);
+  dll = dll.substr(0, dll.find_last_of(L"\\/") + 1) + file;
+  module = LoadLibraryW(dll.c_str());
+  const auto hook = reinterpret_cast<HOOKPROC>(
+      reinterpret_cast<void (*)()>(module != nullptr ? GetProcAddress(module, procedure) : nullptr));
+  if (hook == nullptr) std::fprintf(stderr, "wininspect: cannot load the hook procedure %s of %s\n", procedure, Utf8(dll).c_str());
+  return hook;
+}
+
+int SetColours(const wchar_t* window_class, int count, wchar_t** assignments) {
+  std::vector<std::pair<WPARAM, LPARAM>> colours;
+  for (int i = 0; i < count; ++i) {
+    unsigned index = 0, rgb = 0;
+    wchar_t end = 0;
+    if (std::swscanf(assignments[i], L"%u=%6x%lc", &index, &rgb, &end) != 2) {
+      std::fprintf(stderr, "wininspect: \"%s\" is not INDEX=RRGGBB\n", Utf8(assignments[i]).c_str());
+      return 2;
+    }
+    colours.emplace_back(index, static_cast<LPARAM>(RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF)));
+  }
+  colours.emplace_back(kSetSystemColours, 0);
+  HWND window = WindowOfClass(window_class);
+  if (window == nullptr) return 1;
+  HMODULE module = nullptr;
+  const HOOKPROC hook = HookBeside(L"colourhook.dll", "SystemColoursHook", module);
+  if (hook == nullptr) return 1;
+  HHOOK installed = SetWindowsHookExW(WH_CALLWNDPROC, hook, module, GetWindowThreadProcessId(window, nullptr));
+  if (installed == nullptr) {
+    std::fprintf(stderr, "wininspect: cannot set the colour hook on the thread of the window: error %lu\n", GetLastError());
+    return 1;
+  }
+  const UINT message = RegisterWindowMessageW(kSystemColourMessage);
+  bool sent = true;
+  for (const auto& [wparam, lparam] : colours) {
+    DWORD_PTR ignored = 0;
+    sent = sent && SendMessageTimeoutW(window, message, wparam, lparam, SMTO_ABORTIFHUNG, 10000, &ignored) != 0;
+  }
+  UnhookWindowsHookEx(installed);
+  if (!sent) {
+    std::fprintf(stderr, "wininspect: the program of the window did not take the colours within 10 seconds\n");
+    return 1;
+  }
+  return 0;
+}
+
+NONCLIENTMETRICSW NonClientMetrics() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  return metrics;
+}
+
+int PrintMessageFont() {
+  std::printf("%ld\n", static_cast<long>(NonClientMetrics().lfMessageFont.lfHeight));
+  return 0;
+}
+
+int SetMessageFont(const wchar_t* height) {
+  NONCLIENTMETRICSW metrics = NonClientMetrics();
+  metrics.lfMessageFont.lfHeight = _wtoi(height);
+  if (!SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof metrics, &metrics, SPIF_UPDATEINIFILE | SPIF_SENDCHANGE)) {
+    std::fprintf(stderr, "wininspect: cannot set the message font: error %lu\n", GetLastError());
+    return 1;
+  }
+  return 0;
+}
+
 BOOL CALLBACK CollectOfProcess(HWND window, LPARAM lparam) {
   auto& [process, windows] = *reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(lparam);
   DWORD owner = 0;
@@ -804,6 +885,9 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"pid" && argc == 3) return PrintProcessId(argv[2]);
   if (command == L"close" && argc == 3) return PostClose(argv[2]);
   if (command == L"end-session" && argc == 3) return EndSession(argv[2]);
+  if (command == L"set-colours" && argc >= 4) return SetColours(argv[2], argc - 3, argv + 3);
+  if (command == L"message-font" && argc == 2) return PrintMessageFont();
+  if (command == L"set-message-font" && argc == 3) return SetMessageFont(argv[2]);
   if ((command == L"accessible-tree" && argc == 3) || (command == L"accessible-events" && argc == 4)) {
     const ComSession com;
     return command == L"accessible-tree" ? PrintAccessibleTree(argv[2]) : WatchAccessibleEvents(_wtoi(argv[2]), argv[3]);
@@ -811,6 +895,7 @@ int wmain(int argc, wchar_t** argv) {
   std::fprintf(stderr,
                "usage: wininspect windows | clipboard | resources FILE.exe | fonts CLASS | texts CAPTION | window CAPTION"
                " | shortcut FILE.lnk | folders | run COMMAND-LINE | listed KEY COMMAND-LINE | accessible-tree CLASS"
-               " | accessible-events SECONDS CLASS | pid CLASS | close CLASS | end-session CLASS\n");
+               " | accessible-events SECONDS CLASS | pid CLASS | close CLASS | end-session CLASS"
+               " | set-colours CLASS INDEX=RRGGBB... | message-font | set-message-font HEIGHT\n");
   return 2;
 }

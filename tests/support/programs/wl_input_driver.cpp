@@ -5,6 +5,7 @@
 // answers each with "ok" once the compositor has it:
 //   move X Y WIDTH HEIGHT   the pointer to (X, Y) of a layout WIDTH by HEIGHT
 //   press | release         the left button
+//   wheel STEPS             the wheel turned by STEPS notches (down positive)
 //   down CODE | up CODE     a key, by its evdev code (28 Enter, 15 Tab, 57 Space, 1 Escape)
 //   mods MASK               the modifiers held (1 Shift, 4 Control)
 #include <linux/input-event-codes.h>
@@ -13,6 +14,7 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -28,10 +30,13 @@ zwlr_virtual_pointer_manager_v1* pointers = nullptr;
 zwp_virtual_keyboard_manager_v1* keyboards = nullptr;
 wl_seat* seat = nullptr;
 
-void Global(void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+std::uint32_t pointer_version = 0;
+
+void Global(void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
   if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
+    pointer_version = std::min(version, 2u);  // 2: the wheel's notches
     pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
-        wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+        wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, pointer_version));
   } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
     keyboards = static_cast<zwp_virtual_keyboard_manager_v1*>(
         wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
@@ -100,6 +105,15 @@ int main() {
       zwlr_virtual_pointer_v1_button(pointer, time, BTN_LEFT,
                                      command == "press" ? WL_POINTER_BUTTON_STATE_PRESSED
                                                         : WL_POINTER_BUTTON_STATE_RELEASED);
+      zwlr_virtual_pointer_v1_frame(pointer);
+    } else if (command == "wheel") {
+      if (pointer_version < 2) return Fail("the compositor's virtual pointer has no wheel");
+      std::int32_t steps = 0;
+      words >> steps;
+      // As a mouse's wheel sends it: 15 pixels a notch, with the notches.
+      zwlr_virtual_pointer_v1_axis_source(pointer, WL_POINTER_AXIS_SOURCE_WHEEL);
+      zwlr_virtual_pointer_v1_axis_discrete(pointer, time, WL_POINTER_AXIS_VERTICAL_SCROLL,
+                                            wl_fixed_from_int(15 * steps), steps);
       zwlr_virtual_pointer_v1_frame(pointer);
     } else if (command == "down" || command == "up") {
       std::uint32_t code = 0;
