@@ -10,6 +10,7 @@ from harness.layout import FAULT_FORM, UNIT1
 from harness.programs import ARRAYS, FAULT_APP, X_CLOSE
 from harness.tmux import Terminal
 from harness.x11 import Program, XServer
+from test_high_contrast import MalformedSettings, SettingsManager, xsettings
 
 SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "toolkit.supp")
 
@@ -64,6 +65,21 @@ class UnderValgrind(unittest.TestCase):
                     program.click("Button2")
                     self.assertEqual(len(program.take_messages(1)), 1)
                 self.run_checked(ARRAYS, UNIT1, "arrays", drive)
+
+    def test_settings_properties_that_lie_about_their_lengths(self):
+        # Another client's settings property, read as the program starts: lengths past its end,
+        # and a well-formed one (high contrast) beside them, read and drawn.
+        for case in ("more settings than bytes", "a name longer than the property",
+                     "a value longer than the property", "the value cut short", "well formed"):
+            with self.subTest(case=case):
+                data = MalformedSettings.CASES.get(case, xsettings({"Net/ThemeName": "HighContrast"}))
+                manager = SettingsManager(self.server, data, self)
+
+                def drive(program):
+                    program.click("Button2")
+                    self.assertEqual(len(program.take_messages(1)), 1)
+                self.run_checked(ARRAYS, UNIT1, "arrays", drive)
+                manager.stop()
 
     def test_a_close_request_while_a_message_is_open(self):
         # Button1's first message is open when the main window is asked to close: the command

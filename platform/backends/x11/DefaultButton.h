@@ -12,6 +12,14 @@ class DefaultButton : public Fl_Button {
  public:
   DefaultButton(int x, int y, int w, int h, const char* caption);
   void draw() override;
+
+  struct Size {
+    int width, height;
+  };
+  // The least size, no smaller than `least_width` by `least_height`, at which a caption of that
+  // measure (in the caption's font) shows whole inside the focus cue, in the scheme in force: the
+  // button grows with its font, at any density.
+  static Size SizeAround(int caption_width, int caption_height, int least_width, int least_height);
 };
 
 }  // namespace platform::x11

@@ -23,6 +23,7 @@
 #endif
 
 #include "Accessibility.h"
+#include "ColourScheme.h"
 #include "DefaultButton.h"
 #include "DisplayConnection.h"
 #include "MessageText.h"
@@ -50,14 +51,16 @@ int LeastDensity() {
 // The dialogs being shown, innermost last: a key's release ends its hold in all of them.
 std::vector<MessageDialog*> open_dialogs;
 
-// A red disc with a white cross: this message reports a failure.
+// A red disc with a white cross: this message reports a failure. In a high-contrast scheme the
+// disc is in the text's colour and the cross in the background's, as the text stands out.
 class StopMark : public Fl_Widget {
  public:
   StopMark(int x, int y, int size) : Fl_Widget(x, y, size, size) {}
   void draw() override {
-    fl_color(FL_RED);
+    const bool high_contrast = ColourScheme::Current().HighContrast();
+    fl_color(high_contrast ? FL_FOREGROUND_COLOR : FL_RED);
     fl_pie(x(), y(), w(), h(), 0, 360);
-    fl_color(FL_WHITE);
+    fl_color(high_contrast ? FL_BACKGROUND_COLOR : FL_WHITE);
     fl_line_style(FL_SOLID, std::max(2, w() / 8));
     const int inset = w() * 3 / 10;
     fl_line(x() + inset, y() + inset, x() + w() - inset, y() + h() - inset);
@@ -69,9 +72,12 @@ class StopMark : public Fl_Widget {
 
 // OK's height at 96 pixels per inch: the toolkit's push button around its caption.
 constexpr int kOkHeightAt96 = 28;
+constexpr char kOkCaption[] = "OK";
 
 // The message's parts at one density: all of them grow with it, the OK caption and the scroll
-// bar too, so that the message looks the same on any screen, only sharper.
+// bar too, so that the message looks the same on any screen, only sharper. OK is at least its
+// size at 96 scaled, and grows further where its caption, measured in the message's font, would
+// not show whole inside it (a large font, or one whose height grows faster than the density).
 struct Measures {
   int text_size;
   MessageParts parts;
@@ -79,9 +85,14 @@ struct Measures {
 
 Measures MeasuresAt(int density, bool error) {
   const int text_size = TextPixels(density);
-  fl_font(kTextFont, text_size);  // the font the text is measured in, from here on
-  return {text_size, WindowMessageParts(density, error, text_size, fl_height(), kOkHeightAt96,
-                                        std::max(1, ScaleFrom96(16, density)))};
+  fl_font(kTextFont, text_size);  // the font the text and OK's caption are measured in, from here on
+  MessageParts parts = WindowMessageParts(density, error, text_size, fl_height(), kOkHeightAt96,
+                                          std::max(1, ScaleFrom96(16, density)));
+  const int caption_width = static_cast<int>(std::ceil(fl_width(kOkCaption))) + parts.text_overhang;
+  const DefaultButton::Size ok = DefaultButton::SizeAround(caption_width, fl_height(), parts.ok_width, parts.ok_height);
+  parts.ok_width = ok.width;
+  parts.ok_height = ok.height;
+  return {text_size, parts};
 }
 
 // The screen's density, or less when the dialog would not fit on the screen even at its least:
@@ -191,6 +202,12 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& window
     scroll->type(Fl_Scroll::VERTICAL_ALWAYS);
     scroll->scrollbar_size(m.parts.scrollbar);
     scroll->box(FL_NO_BOX);
+    if (ColourScheme::Current().HighContrast()) {
+      // The toolkit's slider is a shade of the background, lost at white and at black: it is
+      // drawn flat in the text's colour instead.
+      scroll->scrollbar.slider(FL_FLAT_BOX);
+      scroll->scrollbar.selection_color(FL_FOREGROUND_COLOR);
+    }
     text_view_ = new MessageText(view.x, view.y, layout.text_width, layout.text_height, text_, std::move(layout.lines),
                                  kTextFont, m.text_size, m.parts.line_height, density);
     scroll->end();
@@ -199,7 +216,7 @@ MessageDialog::MessageDialog(const std::string& title, const std::string& window
                                  m.text_size, m.parts.line_height, density);
   }
   const MessageRect& place = layout.ok;
-  auto* ok = new DefaultButton(place.x, place.y, place.width, place.height, "OK");
+  auto* ok = new DefaultButton(place.x, place.y, place.width, place.height, kOkCaption);
   ok_ = ok;
   ok->labelsize(m.text_size);
   ok->callback(&MessageDialog::Dismissed, this);

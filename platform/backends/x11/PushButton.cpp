@@ -2,6 +2,9 @@
 
 #include <FL/Fl.H>
 
+#include "ButtonFace.h"
+#include "ColourScheme.h"
+
 namespace platform::x11 {
 
 PushButton::PushButton(int x, int y, int w, int h, const char* caption, std::function<void()> on_click)
@@ -11,6 +14,19 @@ PushButton::PushButton(int x, int y, int w, int h, const char* caption, std::fun
   clear_flag(SHORTCUT_LABEL);
   align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_NOWRAP);
   callback(&PushButton::Pressed, this);
+}
+
+void PushButton::draw() {
+  if (!ColourScheme::Current().HighContrast()) {
+    Fl_Button::draw();
+    return;
+  }
+  ButtonFace::DrawFlat(*this, x(), y(), w(), h());
+  if (Fl::focus() == this && Fl::visible_focus()) {
+    const int frame = ButtonFace::FrameWidth(h());
+    ButtonFace::DrawFocusCue(x(), y(), w(), h(), ButtonFace::FocusInset(h(), frame), frame,
+                             value() ? labelcolor() : color());
+  }
 }
 
 int PushButton::handle(int event) {

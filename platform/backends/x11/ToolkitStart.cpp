@@ -13,6 +13,8 @@
 #endif
 
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "EnvironmentOverride.h"
 #include "XlibFunction.h"
@@ -36,10 +38,15 @@ const char* const kToolkitAtoms[] = {
     "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG",  // the message's own (MessageDialog.cpp)
 };
 
+// With them, the two the desktop's colours are read through (DesktopColours).
 void InternToolkitAtoms(Display* display) {
-  constexpr int kCount = static_cast<int>(std::size(kToolkitAtoms));
-  Atom atoms[kCount];
-  XInternAtoms(display, const_cast<char**>(kToolkitAtoms), kCount, False, atoms);
+  const std::string selection = DesktopColours::SelectionName(display);
+  std::vector<char*> names;
+  for (const char* name : kToolkitAtoms) names.push_back(const_cast<char*>(name));
+  names.push_back(const_cast<char*>(selection.c_str()));
+  names.push_back(const_cast<char*>(DesktopColours::kPropertyName));
+  std::vector<Atom> atoms(names.size());
+  XInternAtoms(display, names.data(), static_cast<int>(names.size()), False, atoms.data());
 }
 
 // The toolkit keeps whether it has read its options in a private flag. An explicit
@@ -139,8 +146,9 @@ extern "C" __attribute__((visibility("default"))) XFontSet XCreateFontSet(Displa
 
 namespace platform::x11 {
 
-void OpenToolkit(Display* display) {
+void OpenToolkit(Display* display, DesktopColours& colours) {
   InternToolkitAtoms(display);
+  colours.Ask(display);
   SetToolkitOptions();
   opening_toolkit = true;
   fl_open_display(display);  // opens the input method, without its compose table (see XOpenIM)

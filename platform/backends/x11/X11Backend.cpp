@@ -9,11 +9,15 @@
 //   Ctrl+Insert copy its text;
 // - screen readers through the accessibility modules (Accessibility.h), loaded only when
 //   assistive technology is on;
+// - the desktop's high-contrast theme (XSETTINGS Net/ThemeName) and the colour resources
+//   (ColourScheme, read by DesktopColours without a round trip of its own before the first
+//   picture);
 // - one line and status 1 for a display that is lost, does not answer within 5 seconds, or
 //   fails a request (ProtocolErrors).
 // What it lacks:
 // - text entry: every input method is opened without its compose table (ToolkitStart.cpp);
-// - a change of density while it runs: the density is read once, at the start;
+// - a change of density or of the desktop's colours while it runs: both are read once, at the
+//   start;
 // - right-to-left text;
 // - Wayland of its own: under a Wayland desktop it runs through Xwayland.
 // What it relies on:
@@ -25,7 +29,7 @@
 // - XInput 2 for key releases outside the program's windows and XKB's detectable auto-repeat
 //   (without them a key held into a message still ends its hold when it is let go over it);
 // - a window manager's EWMH hints where there is one (_NET_WORKAREA, the dialog window type);
-//   none is needed.
+//   none is needed; likewise the desktop's XSETTINGS manager, for its high-contrast theme.
 #include "X11Backend.h"
 
 #include <FL/Fl.H>
@@ -286,7 +290,9 @@ std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, 
   ProtocolErrors::Install(display, identity.title.c_str(), name);
   // The toolkit opens the display while fontconfig may still be reading (see FontLookup): the
   // toolkit draws no text as it opens.
-  OpenToolkit(display);
+  DesktopColours colours;
+  OpenToolkit(display, colours);
+  colours.Continue(display, identity.window_class);
   if (!fonts.AwaitFonts()) {
     const std::string said = capture.Finish();
     why = "no font to draw text with on the display \"" + std::string(name) + "\" (Fontconfig finds none" +
@@ -296,13 +302,16 @@ std::unique_ptr<Backend> ConnectX11Backend(const ApplicationIdentity& identity, 
     return nullptr;
   }
   UseCoreTextOnFewColours(display);
-  auto backend = std::make_unique<X11Backend>(identity);
+  auto backend = std::make_unique<X11Backend>(identity, std::move(colours));
   capture.Finish();  // nothing printed so far is for the user: the window started
   return backend;
 }
 
-X11Backend::X11Backend(const ApplicationIdentity& identity)
-    : title_(identity.title), window_class_(identity.window_class), pixels_per_inch_(QueryPixelsPerInch(fl_display)) {
+X11Backend::X11Backend(const ApplicationIdentity& identity, DesktopColours colours)
+    : title_(identity.title),
+      window_class_(identity.window_class),
+      colours_(std::move(colours)),
+      pixels_per_inch_(QueryPixelsPerInch(fl_display)) {
   // No visual is asked for: the default one serves, and a double-buffered window finds out at
   // its first flush whether the server can swap its buffers (else it draws through a pixmap).
   Fl::scheme("gtk+");
@@ -340,6 +349,8 @@ void X11Backend::OpenWindow(const WindowLayout& design) {
   window_->show();
   // Answered: the server is alive and has the window. The start's deadline ends here.
   XSync(fl_display, False);
+  // Every answer the desktop's colours wait for came before that one: nothing is drawn yet.
+  colours_.Apply(fl_display);
   EndStartDeadline();
   // The first button in tab order starts with the keyboard focus, with or without a window
   // manager to hand it over.
@@ -361,6 +372,7 @@ void X11Backend::Quit() {
 }
 
 void X11Backend::RunMessage(MessageKind kind, const std::string& text) {
+  colours_.Apply(fl_display);  // a message before any main window: the colours are read now
   WatchKeysForMessages(fl_display);
   MessageDialog dialog(title_, window_class_, text, kind == MessageKind::kError, window_.get(), pixels_per_inch_);
   dialog.Run();

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "DesktopColours.h"
 #include "platform/seam/Backend.h"
 
 class Fl_RGB_Image;
@@ -15,7 +16,8 @@ class MainWindow;
 // The backend on FLTK over X11.
 class X11Backend final : public Backend {
  public:
-  explicit X11Backend(const ApplicationIdentity& identity);
+  // `colours` have been asked for as the toolkit opened (see DesktopColours).
+  X11Backend(const ApplicationIdentity& identity, DesktopColours colours);
   ~X11Backend() override;
 
   void OpenWindow(const WindowLayout& layout) override;
@@ -29,6 +31,7 @@ class X11Backend final : public Backend {
 
   std::string title_;
   std::string window_class_;
+  DesktopColours colours_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<Accessibility> accessibility_;  // for the main window, once it is open
   std::vector<unsigned char> icon_pixels_;  // RGBA bytes that icon_ shows

@@ -10,6 +10,7 @@
 int failing_allocations = 0;
 int long_text_lines = 60;
 TFaultForm* FaultForm = nullptr;
+TLargeFontForm* LargeFontForm = nullptr;
 
 void TFaultForm::ThrowExceptionClick(TObject*) { throw Exception("The command failed on purpose"); }
 void TFaultForm::ThrowStandardClick(TObject*) { throw std::runtime_error("A standard failure"); }
@@ -51,3 +52,10 @@ BEGIN_PUBLISHED(TFaultForm, TForm)
   PUBLISHED_METHOD(LongTextClick)
   PUBLISHED_METHOD(WideTextClick)
 END_PUBLISHED(TFaultForm)
+
+void TLargeFontForm::ShowClick(TObject*) { ShowMessage("large"); }
+
+BEGIN_PUBLISHED(TLargeFontForm, TForm)
+  PUBLISHED_FIELD(Show)
+  PUBLISHED_METHOD(ShowClick)
+END_PUBLISHED(TLargeFontForm)

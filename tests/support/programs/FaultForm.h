@@ -37,3 +37,16 @@ class TFaultForm : public TForm {
 };
 
 extern TFaultForm* FaultForm;
+
+// A window in a font far larger than a form's usual one (LargeFontForm.desc), whose one button
+// shows a message in it.
+class TLargeFontForm : public TForm {
+  DECLARE_CLASS_INFO()
+
+ public:
+  using TForm::TForm;
+  TButton* Show = nullptr;
+  void ShowClick(TObject*);
+};
+
+extern TLargeFontForm* LargeFontForm;

@@ -1,5 +1,6 @@
 // A program whose commands fail in each way, for the tests of failure reporting. Its argument:
 //   broken          its main window's description names a handler that does not exist;
+//   large-font      its main window is in a font far larger than a form's usual one;
 //   lines=N         the "long" command's text has N lines (60 without it);
 //   refuse-window[=CODE]  (Windows) a hook refuses to let the main window be made, as software
 //                   that watches windows can: CreateWindowEx fails with the error CODE, or with
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
     Application->Initialize();
     if (std::strcmp(argument, "broken") == 0) {
       Application->CreateForm<TBrokenForm>(&BrokenForm);
+    } else if (std::strcmp(argument, "large-font") == 0) {
+      Application->CreateForm<TLargeFontForm>(&LargeFontForm);
     } else {
       Application->CreateForm<TFaultForm>(&FaultForm);
     }

@@ -11,8 +11,8 @@
 //   form_layout scale VALUE NUMERATOR DENOMINATOR
 //     VALUE * NUMERATOR / DENOMINATOR by the same rule, for sizes that are no form's.
 //
-// The description is one of the programs' (app/Unit1.desc, FaultForm.desc): its form's class
-// must be one this tool is built with.
+// The description is one of the programs' (app/Unit1.desc, FaultForm.desc, LargeFontForm.desc):
+// its form's class must be one this tool is built with.
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -41,6 +41,7 @@ struct KnownForm {
 const KnownForm kForms[] = {
     {"TForm1", [] { return std::make_unique<TForm1>(nullptr); }},
     {"TFaultForm", [] { return std::make_unique<TFaultForm>(nullptr); }},
+    {"TLargeFontForm", [] { return std::make_unique<TLargeFontForm>(nullptr); }},
 };
 
 bool ReadNumber(std::string_view text, int& number) {
