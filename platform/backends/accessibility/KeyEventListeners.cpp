@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 #include <FL/x.H>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <array>
@@ -24,8 +25,19 @@ std::array<Listener, 8> listeners{};
 std::size_t listening = 0;
 guint last_id = 0;
 
-// The key as GTK's ATK utility tells it: the text it types, or where it types nothing that
-// shows (Tab, Return, the keypad's Enter, a bare modifier), the name of its key symbol.
+// The names GTK gives key symbols that X names otherwise (X says Prior, GTK Page_Up): a screen
+// reader knows a key by its name from GTK, and Orca echoes Page_Up as an action key but Prior
+// not at all. For the keypad's Next, GTK keeps X's name.
+constexpr struct {
+  KeySym symbol;
+  const char* name;
+} kGtkNames[] = {
+    {XK_Page_Up, "Page_Up"}, {XK_Page_Down, "Page_Down"}, {XK_KP_Page_Up, "KP_Page_Up"},
+};
+
+// The key as GTK's ATK utility tells it: the text it types where that shows, otherwise (Tab,
+// Return, the keypad's Enter, a bare modifier, a letter typed with Control, which types a
+// control character) the name of its key symbol.
 std::string KeyString(XKeyEvent& key, KeySym& symbol) {
   char latin1[32];
   const int length = XLookupString(&key, latin1, sizeof latin1, &symbol, nullptr);
@@ -34,8 +46,9 @@ std::string KeyString(XKeyEvent& key, KeySym& symbol) {
     gchar character[6];
     text.append(character, g_unichar_to_utf8(static_cast<unsigned char>(latin1[i]), character));
   }
-  const bool shows = !text.empty() && ((key.state & ControlMask) != 0 || g_unichar_isgraph(g_utf8_get_char(text.c_str())));
-  if (shows) return text;
+  if (!text.empty() && g_unichar_isgraph(g_utf8_get_char(text.c_str()))) return text;
+  for (const auto& gtk : kGtkNames)
+    if (gtk.symbol == symbol) return gtk.name;
   const char* const name = XKeysymToString(symbol);
   return name != nullptr ? name : "";
 }
