@@ -54,7 +54,7 @@ class KeysFirstToTheScreenReader(unittest.TestCase):
 
     def setUp(self):
         self.heard = []  # (pressed, key string, key symbol, key code, modifiers, time)
-        self.consume = set()
+        self.consume = set()  # the key strings the listener consumes; None for every key
         pyatspi.Registry.registerKeystrokeListener(self.listener, mask=list(range(256)),
                                                    kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT),
                                                    synchronous=True, preemptive=True)
@@ -71,7 +71,7 @@ class KeysFirstToTheScreenReader(unittest.TestCase):
     def listener(self, event):
         pressed = event.type == pyatspi.KEY_PRESSED_EVENT
         self.heard.append((pressed, event.event_string, event.id, event.hw_code, event.modifiers, event.timestamp))
-        return event.event_string in self.consume
+        return self.consume is None or event.event_string in self.consume
 
     def find_application(self):
         for application in pyatspi.Registry.getDesktop(0):
@@ -118,6 +118,29 @@ class KeysFirstToTheScreenReader(unittest.TestCase):
         self.assert_heard("KP_Enter")
         wait_until(lambda: window not in self.program.messages(), what="KP_Enter to dismiss the message")
         self.wait_focused("Button2")
+
+    # The string a listener hears with each key pressed, as GTK's gives it (Orca echoes a key by
+    # it and knows Page_Up as an action key): the text the key types where that shows, and
+    # otherwise the name of its key symbol, by GTK's names.
+    STRINGS = (
+        ("a", "a", "a"), ("shift+a", "a", "A"), ("1", "1", "1"), ("space", "space", "space"),
+        ("ctrl+c", "c", "c"),  # Control makes the letter a control character, which shows nothing
+        ("ctrl+space", "space", "space"), ("Escape", "Escape", "Escape"),
+        ("Prior", "Prior", "Page_Up"), ("Next", "Next", "Page_Down"),
+        ("KP_Prior", "KP_Prior", "KP_Page_Up"), ("KP_Next", "KP_Next", "KP_Next"), ("ctrl+2", "2", "2"),
+    )
+
+    def test_each_key_is_told_by_the_string_gtk_gives_it(self):
+        self.consume = None  # every key: none reaches the program
+        codes = keycodes()
+        for keys, key, string in self.STRINGS:
+            with self.subTest(keys=keys):
+                self.heard.clear()
+                self.press(keys)
+                pressed = wait_for(lambda: [h for h in self.heard if h[0] and h[3] == codes[key]],
+                                   f"the listener to hear {keys} pressed")
+                self.assertEqual(pressed[0][1], string)
+        self.assertEqual(self.program.messages(), [])
 
     def test_a_consumed_key_reaches_neither_a_button_nor_a_message(self):
         # Each consumed key is followed by one that is not, whose effect shows that the program

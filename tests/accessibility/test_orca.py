@@ -22,7 +22,7 @@ from harness.x11 import Program
 
 # A record of the log starts with the time of day; its further lines are indented.
 _RECORD = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - ", re.M)
-_SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'\s*(\[?\{.*\}\]?)?\s*$", re.S)
+_SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'\s*(\[?\{.*\}\]?|None)?\s*$", re.S)
 
 
 class OrcaTurn:

@@ -277,6 +277,11 @@ class Keys(OnWayland):
         consume.clear()
         self.input.key(KEY_TAB)
         self.assert_focus("Button2", "Form1")
+        # Keys told by GTK's names: Page Down by GTK's, not X's "Next"; a letter with Control (a
+        # control character) by its symbol's.
+        self.input.keys("Next", "ctrl+c")
+        for told in ((True, "Page_Down", 0xFF56), (True, "c", 0x63)):
+            wait_for(lambda: told in heard, f"{told} heard (heard {heard})")
 
 
 class Ending(OnWayland):

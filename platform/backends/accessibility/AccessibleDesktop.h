@@ -73,9 +73,10 @@ class AccessibleWidget {
   virtual bool Showing() const = 0;
 };
 
-// A key event as a screen reader is told it: the key symbol (X11's, which XKB shares), the text
-// it types or where it types nothing that shows, the symbol's name; the modifiers as X11's
-// state bits (Shift 1, Control 4, Mod1 8 ...), the hardware key code and the event's time.
+// A key event as the window backend hears it: the key symbol (X11's, which XKB shares), the text
+// it types (UTF-8; empty where it types none), the modifiers as X11's state bits (Shift 1,
+// Control 4, Mod1 8 ...), the hardware key code and the event's time. The accessibility module
+// tells it a screen reader by GTK's rules.
 struct AccessibleKey {
   bool pressed;
   unsigned int state;

@@ -1,5 +1,8 @@
 #include "KeyEventListeners.h"
 
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -22,6 +25,28 @@ std::size_t listening = 0;
 guint last_id = 0;
 
 AccessibleWindows* keys_from = nullptr;  // while served
+
+// The names GTK gives key symbols that X names otherwise (X says Prior, GTK Page_Up): a screen
+// reader knows a key by its name from GTK, and Orca echoes Page_Up as an action key but Prior
+// not at all. For the keypad's Next, GTK keeps X's name.
+constexpr struct {
+  KeySym symbol;
+  const char* name;
+} kGtkNames[] = {
+    {XK_Page_Up, "Page_Up"}, {XK_Page_Down, "Page_Down"}, {XK_KP_Page_Up, "KP_Page_Up"},
+};
+
+// The key as GTK's ATK utility tells it: the text it types where that shows, otherwise (Tab,
+// Return, the keypad's Enter, a bare modifier, a letter typed with Control, which types a
+// control character) the name of its key symbol. XKB, which Wayland's keyboards use, names its
+// symbols as X does, and numbers them alike.
+std::string KeyString(const AccessibleKey& key) {
+  if (!key.text.empty() && g_unichar_isgraph(g_utf8_get_char_validated(key.text.c_str(), -1))) return key.text;
+  for (const auto& gtk : kGtkNames)
+    if (gtk.symbol == key.symbol) return gtk.name;
+  const char* const name = XKeysymToString(static_cast<KeySym>(key.symbol));
+  return name != nullptr ? name : "";
+}
 
 }  // namespace
 
@@ -53,7 +78,7 @@ void KeyEventListeners::Remove(guint id) {
 }
 
 bool KeyEventListeners::Snoop(const AccessibleKey& heard) {
-  std::string text = heard.text;
+  std::string text = KeyString(heard);
   AtkKeyEventStruct key{};
   key.type = heard.pressed ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
   key.state = heard.state;

@@ -1,7 +1,5 @@
 #include "Accessibility.h"
 
-#include <xkbcommon/xkbcommon.h>
-
 #include <algorithm>
 #include <functional>
 
@@ -10,25 +8,6 @@
 #include "MessageWindow.h"
 
 namespace platform::wayland {
-namespace {
-
-// The first character of `text`, decoded from UTF-8 (0 for none).
-char32_t FirstCharacter(const std::string& text) {
-  if (text.empty()) return 0;
-  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-  const unsigned int lead = byte(0);
-  if (lead < 0x80) return lead;
-  if ((lead & 0xE0) == 0xC0) return ((lead & 0x1F) << 6) | (byte(1) & 0x3F);
-  if ((lead & 0xF0) == 0xE0) return ((lead & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-  return ((lead & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
-}
-
-// Whether a character shows: not a control, a blank or the soft hyphen (GLib's "graph").
-bool Shows(char32_t c) { return c > 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0xA0) && c != 0xAD; }
-
-constexpr unsigned int kControlMask = 1u << 2;  // X11's, which the usual keymaps' Control has
-
-}  // namespace
 
 // One part of a window: where it is in the window, showing while the window is.
 class Accessibility::View final : public AccessibleWidget {
@@ -171,14 +150,7 @@ void Accessibility::WatchKeys(std::function<bool(const AccessibleKey&)> listener
   if (!listener) return connection_.SetKeyWatch(nullptr);
   connection_.SetKeyWatch([this, listener = std::move(listener)](const KeyEvent& event, std::uint32_t code,
                                                                   std::uint32_t time) {
-    AccessibleKey key{event.pressed, connection_.ModifierMask(), event.symbol, connection_.KeyText(code), code + 8, time};
-    // The key as GTK's ATK utility tells it: the text it types, or where it types nothing that
-    // shows (Tab, Return, a bare modifier), the name of its key symbol.
-    if (key.text.empty() || !((key.state & kControlMask) != 0 || Shows(FirstCharacter(key.text)))) {
-      char name[64];
-      key.text = xkb_keysym_get_name(event.symbol, name, sizeof name) > 0 ? name : "";
-    }
-    return listener(key);
+    return listener({event.pressed, connection_.ModifierMask(), event.symbol, connection_.KeyText(code), code + 8, time});
   });
 }
 

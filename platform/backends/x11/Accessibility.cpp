@@ -64,16 +64,12 @@ Fl_Widget& TextWidget(Fl_Window& message, const Fl_Widget& ok) {
   return text != nullptr ? *text : message;
 }
 
-// Whether a Latin-1 character shows (not a control, a blank or the soft hyphen), as GLib tells.
-bool Shows(unsigned char c) { return (c > 0x20 && c < 0x7f) || (c > 0xa0 && c != 0xad); }
-
-// The key as GTK's ATK utility tells it: the text it types, or where it types nothing that
-// shows (Tab, Return, the keypad's Enter, a bare modifier), the name of its key symbol.
-std::string KeyString(XKeyEvent& key, KeySym& symbol) {
+// What the key types, Latin-1 as UTF-8 (a screen reader is told it by the module's rules).
+std::string KeyText(XKeyEvent& key, KeySym& symbol) {
   char latin1[32];
   const int length = XLookupString(&key, latin1, sizeof latin1, &symbol, nullptr);
   std::string text;
-  for (int i = 0; i < length; ++i) {  // Latin-1 as UTF-8
+  for (int i = 0; i < length; ++i) {
     const auto c = static_cast<unsigned char>(latin1[i]);
     if (c < 0x80) {
       text += static_cast<char>(c);
@@ -82,10 +78,7 @@ std::string KeyString(XKeyEvent& key, KeySym& symbol) {
       text += static_cast<char>(0x80 | (c & 0x3f));
     }
   }
-  const bool shows = length > 0 && ((key.state & ControlMask) != 0 || Shows(static_cast<unsigned char>(latin1[0])));
-  if (shows) return text;
-  const char* const name = XKeysymToString(symbol);
-  return name != nullptr ? name : "";
+  return text;
 }
 
 }  // namespace
@@ -145,7 +138,7 @@ class Accessibility::Windows final : public AccessibleWindows {
     // Only keys the program receives: those reported to one of its windows.
     if (fl_find(x_event.xkey.window) == nullptr) return 0;
     KeySym symbol = NoSymbol;
-    std::string text = KeyString(x_event.xkey, symbol);
+    std::string text = KeyText(x_event.xkey, symbol);
     const AccessibleKey key{x_event.type == KeyPress, x_event.xkey.state, static_cast<unsigned int>(symbol),
                             std::move(text), x_event.xkey.keycode, static_cast<std::uint32_t>(x_event.xkey.time)};
     // A copy: a listener may end the watch as it is called.

@@ -370,6 +370,10 @@ class WineSession(XSession):
             wait_until(lambda: program.main_window()["foreground"], what="the main window to be active")
         return cls(test, program)
 
+    def to_message(self, message):
+        self.program.wait_message_active()
+        super().to_message(message)
+
     def main_keys(self, *keys):
         # Given to the main window's X window: Windows gives them to the active window, which is
         # the message while one is open, never a disabled window.

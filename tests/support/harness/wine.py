@@ -127,6 +127,17 @@ class WineProgram(Program):
     def message_windows(self):
         return self.server.windows_of_class(self.window_class + " message")
 
+    def wait_message_active(self):
+        """Returns once Windows has made the open message the active window. Wine activates a
+        window a moment after it is mapped, and keys typed before that go to the main window,
+        which takes none while the message is open: on a busy machine a Ctrl+C was lost so."""
+        wait_until(lambda: any(message["foreground"] for message in self.message_windows()),
+                   what="the message to be the active window")
+
+    def read_message(self, window):
+        self.wait_message_active()
+        return super().read_message(window)
+
     def message_window(self):
         return wait_until(lambda: (self.message_windows() or [None])[0], what="a message window")
 
