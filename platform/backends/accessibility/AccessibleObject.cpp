@@ -1,12 +1,9 @@
 #include "AccessibleObject.h"
 
-#include <FL/Fl.H>
-#include <FL/Fl_Widget.H>
-#include <FL/Fl_Window.H>
-#include <FL/x.H>
-
 #include <algorithm>
 #include <array>
+
+#include "ModuleLoop.h"
 
 namespace platform {
 namespace {
@@ -25,20 +22,23 @@ std::array<GType, 4> types{};
 
 AccessibleObject* OwnerOf(gpointer instance) { return reinterpret_cast<Instance*>(instance)->owner; }
 
-// Where a widget is, on the screen or in its top-level window: the window's place is asked of
-// the X server, so it is where the server has it whatever a window manager did with it.
-void Origin(Fl_Widget& widget, AtkCoordType coordinates, int& x, int& y) {
-  Fl_Window* const top = widget.top_window();
-  const bool is_top = top == &widget;
-  x = is_top ? 0 : widget.x();
-  y = is_top ? 0 : widget.y();
+// Where a widget's window is in the coordinates asked for: its corner on the screen where the
+// window backend knows it (X11 asks the server, whatever a window manager did with the window),
+// else, and in the window's own coordinates, 0, 0.
+void WindowCorner(const AccessibleWidget& widget, AtkCoordType coordinates, int& x, int& y) {
+  const bool known = coordinates != ATK_XY_WINDOW && widget.WindowOrigin(x, y);
+  if (!known) x = y = 0;
+}
+
+// Where a widget is: a top-level window's parent is the screen.
+void Origin(const AccessibleWidget& widget, bool is_top, AtkCoordType coordinates, int& x, int& y) {
+  const AccessibleWidget::Box bounds = widget.Bounds();
+  x = is_top ? 0 : bounds.x;
+  y = is_top ? 0 : bounds.y;
   const bool on_screen = coordinates == ATK_XY_SCREEN || (coordinates == ATK_XY_PARENT && is_top);
-  if (!on_screen || top == nullptr) return;
-  int top_x = top->x(), top_y = top->y();
-  if (top->shown() && fl_xid(top) != 0) {
-    Window child = 0;
-    XTranslateCoordinates(fl_display, fl_xid(top), RootWindow(fl_display, fl_screen), 0, 0, &top_x, &top_y, &child);
-  }
+  if (!on_screen) return;
+  int top_x = 0, top_y = 0;
+  WindowCorner(widget, ATK_XY_SCREEN, top_x, top_y);
   x += top_x;
   y += top_y;
 }
@@ -72,7 +72,7 @@ struct AccessibleObject::Vtable {
     }
     atk_state_set_add_state(states, ATK_STATE_ENABLED);
     atk_state_set_add_state(states, ATK_STATE_SENSITIVE);
-    if (owner->widget_ == nullptr || owner->widget_->visible_r()) {
+    if (owner->widget_ == nullptr || owner->widget_->Showing()) {
       atk_state_set_add_state(states, ATK_STATE_VISIBLE);
       atk_state_set_add_state(states, ATK_STATE_SHOWING);
     }
@@ -99,9 +99,10 @@ struct AccessibleObject::Vtable {
     *x = *y = *width = *height = -1;
     const AccessibleObject* owner = OwnerOf(component);
     if (owner == nullptr || owner->widget_ == nullptr) return;
-    Origin(*owner->widget_, coordinates, *x, *y);
-    *width = owner->widget_->w();
-    *height = owner->widget_->h();
+    Origin(*owner->widget_, owner->kind_ == AccessibleKind::kWindow, coordinates, *x, *y);
+    const AccessibleWidget::Box bounds = owner->widget_->Bounds();
+    *width = bounds.w;
+    *height = bounds.h;
   }
 
   static gint ActionCount(AtkAction* action) { return OwnerOf(action) != nullptr && OwnerOf(action)->action_ ? 1 : 0; }
@@ -110,8 +111,8 @@ struct AccessibleObject::Vtable {
     if (owner == nullptr || !owner->CanAct() || index != 0) return FALSE;
     // The client's call is answered first: an action that opens a modal message would
     // otherwise keep it waiting until the message ends.
-    Fl::remove_timeout(&AccessibleObject::RunAction, owner);
-    Fl::add_timeout(0.0, &AccessibleObject::RunAction, owner);
+    Loop().RemoveTimeout(&AccessibleObject::RunAction, owner);
+    Loop().AddTimeout(0.0, &AccessibleObject::RunAction, owner);
     return TRUE;
   }
   static const gchar* ActionName(AtkAction* action, gint index) { return ActionCount(action) > index ? "click" : nullptr; }
@@ -198,10 +199,10 @@ struct AccessibleObject::Vtable {
     if (owner.widget_ == nullptr || owner.drawn_ == nullptr) return false;
     dx = dy = 0;
     if (coordinates == ATK_XY_PARENT) {  // the label's own corner
-      dx = -owner.widget_->x();
-      dy = -owner.widget_->y();
-    } else if (Fl_Window* const top = owner.widget_->top_window()) {
-      Origin(*top, coordinates, dx, dy);
+      dx = -owner.widget_->Bounds().x;
+      dy = -owner.widget_->Bounds().y;
+    } else {
+      WindowCorner(*owner.widget_, coordinates, dx, dy);
     }
     return true;
   }
@@ -346,7 +347,8 @@ void AccessibleObject::RegisterTypes() {
   g_type_add_interface_static(kind(AccessibleKind::kLabel), ATK_TYPE_TEXT, &text);
 }
 
-AccessibleObject::AccessibleObject(AccessibleKind kind, AtkRole role, const std::string& name, Fl_Widget* widget)
+AccessibleObject::AccessibleObject(AccessibleKind kind, AtkRole role, const std::string& name,
+                                   const AccessibleWidget* widget)
     : kind_(kind),
       atk_(ATK_OBJECT(g_object_new(types[static_cast<std::size_t>(kind)], nullptr))),
       widget_(widget) {
@@ -356,7 +358,7 @@ AccessibleObject::AccessibleObject(AccessibleKind kind, AtkRole role, const std:
 }
 
 AccessibleObject::~AccessibleObject() {
-  Fl::remove_timeout(&AccessibleObject::RunAction, this);
+  Loop().RemoveTimeout(&AccessibleObject::RunAction, this);
   for (AccessibleObject* child : children_) child->parent_ = nullptr;
   if (parent_ != nullptr) std::erase(parent_->children_, this);
   reinterpret_cast<Instance*>(atk_)->owner = nullptr;
@@ -402,7 +404,7 @@ void AccessibleObject::SetActive(bool active) {
 }
 
 void AccessibleObject::Retire() {
-  Fl::remove_timeout(&AccessibleObject::RunAction, this);
+  Loop().RemoveTimeout(&AccessibleObject::RunAction, this);
   for (AccessibleObject* child : children_) child->Retire();
   // Clients that ask from now on hear "defunct"; nothing is announced, so that the events that
   // said it went can still be read with its role and name.
@@ -411,9 +413,10 @@ void AccessibleObject::Retire() {
 
 void AccessibleObject::EmitWindow(const char* signal) { g_signal_emit_by_name(atk_, signal); }
 
-// Run from a timeout, at the start of a turn of the toolkit's loop. An action that ends a modal
-// loop (OK hides its message) sets no flag that the loop would only look at after its next
-// event: hiding the window is itself a request whose answer, the unmap notice, ends the wait.
+// Run from a timeout, at the start of a turn of the window backend's loop. An action that ends a
+// modal loop (OK hides its message) sets no flag that the loop would only look at after its next
+// event: on X11 hiding the window is itself a request whose answer, the unmap notice, ends the
+// wait; the Wayland loop looks at its message again after every turn.
 void AccessibleObject::RunAction(void* self) {
   auto& object = *static_cast<AccessibleObject*>(self);
   if (object.CanAct()) object.action_();

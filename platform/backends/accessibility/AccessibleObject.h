@@ -10,8 +10,6 @@
 #include "AccessibleDesktop.h"
 #include "TextBoundaries.h"
 
-class Fl_Widget;
-
 namespace platform {
 
 enum class AccessibleKind {
@@ -22,24 +20,24 @@ enum class AccessibleKind {
 };
 
 // One object that assistive technology sees, as an AtkObject whose facts are read from here and
-// from the toolkit's widget behind it. When the widget goes, Retire leaves the AtkObject
+// from the window backend's widget behind it. When the widget goes, Retire leaves the AtkObject
 // defunct: clients that still ask get "defunct" rather than a dangling widget.
 class AccessibleObject {
  public:
-  AccessibleObject(AccessibleKind kind, AtkRole role, const std::string& name, Fl_Widget* widget);
+  AccessibleObject(AccessibleKind kind, AtkRole role, const std::string& name, const AccessibleWidget* widget);
   ~AccessibleObject();
   AccessibleObject(const AccessibleObject&) = delete;
   AccessibleObject& operator=(const AccessibleObject&) = delete;
 
   AtkObject* Atk() const { return atk_; }
-  Fl_Widget* Widget() const { return widget_; }
+  const AccessibleWidget* Widget() const { return widget_; }
   // Adds a child last (announced as added when `announce` is set).
   void AddChild(AccessibleObject& child, bool announce);
   void RemoveChild(AccessibleObject& child);
   // The text a label reads, with its own line breaks, and how the window backend draws it.
   void SetText(std::string text, const DrawnText& drawn);
   // What the object's one action does, and when it can (always, without `can_act`). Run from
-  // the toolkit's loop after the client's call has been answered.
+  // the window backend's loop after the client's call has been answered.
   void SetAction(std::function<void()> action, std::function<bool()> can_act = nullptr) {
     action_ = std::move(action);
     can_act_ = std::move(can_act);
@@ -68,7 +66,7 @@ class AccessibleObject {
 
   AccessibleKind kind_;
   AtkObject* atk_;
-  Fl_Widget* widget_;
+  const AccessibleWidget* widget_;
   AccessibleObject* parent_ = nullptr;
   std::vector<AccessibleObject*> children_;
   std::string text_;

@@ -1,8 +1,5 @@
 #include "AtkDesktop.h"
 
-#include <FL/Fl.H>
-#include <FL/Fl_Button.H>
-#include <FL/Fl_Window.H>
 #include <atk-bridge.h>
 #include <atspi/atspi.h>
 
@@ -15,6 +12,7 @@
 
 #include "KeyEventListeners.h"
 #include "LibraryMessages.h"
+#include "ModuleLoop.h"
 
 namespace platform {
 namespace {
@@ -23,23 +21,6 @@ AccessibleKind Registered(AccessibleKind kind) {
   AccessibleObject::RegisterTypes();
   return kind;
 }
-
-const gchar* ToolkitName() { return "FLTK"; }
-const gchar* ToolkitVersion() { return "1.3"; }
-
-// What shows a message's text: the scrolling group that holds it, or the largest widget that is
-// not the OK button (the stop mark beside it is smaller).
-Fl_Widget* TextWidget(Fl_Window& message, const Fl_Widget& ok) {
-  Fl_Widget* text = nullptr;
-  for (int i = 0; i < message.children(); ++i) {
-    Fl_Widget* const child = message.child(i);
-    if (child == &ok) continue;
-    if (text == nullptr || child->w() * child->h() > text->w() * text->h()) text = child;
-  }
-  return text != nullptr ? text : &message;
-}
-
-void Press(Fl_Widget* button) { button->do_callback(); }
 
 // The object interfaces of AT-SPI whose calls the bridge hands to the ATK interface of that name.
 struct ObjectInterface {
@@ -79,19 +60,18 @@ constexpr std::string_view kObjectPathPrefix = "/org/a11y/atspi/accessible/";
 
 AtkDesktop* AtkDesktop::current_ = nullptr;
 
-AtkDesktop::AtkDesktop(const std::string& application_name, Fl_Window& main_window)
-    : main_window_(main_window),
+AtkDesktop::AtkDesktop(const std::string& application_name, AccessibleWindows& windows)
+    : windows_(windows),
+      toolkit_name_(windows.ToolkitName()),
+      toolkit_version_(windows.ToolkitVersion()),
       application_(Registered(AccessibleKind::kApplication), ATK_ROLE_APPLICATION, application_name, nullptr),
-      main_frame_(std::make_unique<AccessibleObject>(AccessibleKind::kWindow, ATK_ROLE_FRAME,
-                                                     main_window.label() != nullptr ? main_window.label() : "",
-                                                     &main_window)) {
-  for (int i = 0; i < main_window.children(); ++i) {
-    auto* const button = dynamic_cast<Fl_Button*>(main_window.child(i));
-    if (button == nullptr) continue;
-    auto object = std::make_unique<AccessibleObject>(AccessibleKind::kButton, ATK_ROLE_PUSH_BUTTON,
-                                                     button->label() != nullptr ? button->label() : "", button);
+      main_frame_(std::make_unique<AccessibleObject>(AccessibleKind::kWindow, ATK_ROLE_FRAME, windows.MainTitle(),
+                                                     &windows.MainWindow())) {
+  for (const AccessibleWindows::Button& button : windows.MainButtons()) {
+    auto object = std::make_unique<AccessibleObject>(AccessibleKind::kButton, ATK_ROLE_PUSH_BUTTON, button.name,
+                                                     button.widget);
     // While a message is open, a click on the main window does nothing: nor does the action.
-    object->SetAction([button] { Press(button); }, [this] { return !message_; });
+    object->SetAction(button.press, [this] { return !message_; });
     main_frame_->AddChild(*object, false);
     buttons_.push_back(std::move(object));
   }
@@ -100,7 +80,7 @@ AtkDesktop::AtkDesktop(const std::string& application_name, Fl_Window& main_wind
 }
 
 AtkDesktop::~AtkDesktop() {
-  Fl::remove_timeout(&AtkDesktop::StopBridge, this);
+  Loop().RemoveTimeout(&AtkDesktop::StopBridge, this);
   if (started_) {
     MainWindowClosed();
     pump_->Pump();  // the last events go out
@@ -110,6 +90,8 @@ AtkDesktop::~AtkDesktop() {
 }
 
 AtkObject* AtkDesktop::Root() { return current_ != nullptr ? current_->application_.Atk() : nullptr; }
+const gchar* AtkDesktop::ToolkitName() { return current_ != nullptr ? current_->toolkit_name_.c_str() : ""; }
+const gchar* AtkDesktop::ToolkitVersion() { return current_ != nullptr ? current_->toolkit_version_.c_str() : ""; }
 
 bool AtkDesktop::Start(const std::string& bus_address, std::function<void(const std::string&)> refused, std::string&) {
   bus_address_ = bus_address;
@@ -121,9 +103,9 @@ bool AtkDesktop::Start(const std::string& bus_address, std::function<void(const 
   LibraryMessages::Catch();
   auto* const util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));  // kept for the run
   util->get_root = &AtkDesktop::Root;
-  util->get_toolkit_name = &ToolkitName;
-  util->get_toolkit_version = &ToolkitVersion;
-  KeyEventListeners::Serve(*util);  // the bridge registers its key listener as it starts
+  util->get_toolkit_name = &AtkDesktop::ToolkitName;
+  util->get_toolkit_version = &AtkDesktop::ToolkitVersion;
+  KeyEventListeners::Serve(*util, windows_);  // the bridge registers its key listener as it starts
   // libatspi's join of the bus (atspi_get_a11y_bus) is the bridge's one step that waits: a
   // blocking connect() and a greeting (dbus_bus_register) with libdbus's 25 seconds, which no
   // entry of at-spi2-core lets the program bound or do for it. It runs on a thread of its own
@@ -175,7 +157,7 @@ void AtkDesktop::BusJoined(bool in_time, const Joined& joined) {
   // turn, the bridge knows its listeners, and the window and focus are told again.
   AskRegistry(2);
   if (const auto open = std::exchange(opened_while_joining_, std::nullopt))
-    MessageOpened(*open->window, *open->text, *open->drawn, *open->ok);
+    MessageOpened(*open);
 }
 
 void AtkDesktop::Refuse(const std::string& why) {
@@ -214,7 +196,7 @@ void AtkDesktop::RegistryAnswered(DBusPendingCall* call, void* self) {
     // pump that runs it does not outlive.
     desktop.Refuse("the accessibility bus at \"" + desktop.bus_address_ + "\" did not answer the accessibility bridge within " +
                    std::to_string(kJoinDeadlineMs / 1000) + " seconds");
-    Fl::add_timeout(0.0, &AtkDesktop::StopBridge, self);
+    Loop().AddTimeout(0.0, &AtkDesktop::StopBridge, self);
   } else if (desktop.registry_rounds_ > 1) {
     desktop.AskRegistry(desktop.registry_rounds_ - 1);
   } else {
@@ -239,6 +221,7 @@ void AtkDesktop::EndBridge() {
   dbus_connection_remove_filter(bus_, &AtkDesktop::ListenerRegistered, this);
   pump_.reset();
   atk_bridge_adaptor_cleanup();
+  KeyEventListeners::Unserve();
   BridgeSocket::Remove();
   socket_.reset();
   bus_ = nullptr;
@@ -289,23 +272,23 @@ AccessibleObject* AtkDesktop::ObjectAt(const char* path) const {
   return nullptr;
 }
 
-void AtkDesktop::MessageOpened(Fl_Window& message, const std::string& text, const DrawnText& drawn, Fl_Widget& ok) {
+void AtkDesktop::MessageOpened(const OpenMessage& message) {
   if (!started_) {
     // Told once the bridge has joined.
-    if (!refused_for_run_) opened_while_joining_ = OpenMessage{&message, &text, &drawn, &ok};
+    if (!refused_for_run_) opened_while_joining_ = message;
     return;
   }
   auto opened = std::make_unique<Message>();
-  opened->window = &message;
-  opened->frame = std::make_unique<AccessibleObject>(AccessibleKind::kWindow, ATK_ROLE_ALERT,
-                                                     message.label() != nullptr ? message.label() : "", &message);
+  opened->window = message.window;
+  opened->frame = std::make_unique<AccessibleObject>(AccessibleKind::kWindow, ATK_ROLE_ALERT, message.title,
+                                                     message.window);
   opened->frame->SetModal(true);
-  opened->label = std::make_unique<AccessibleObject>(AccessibleKind::kLabel, ATK_ROLE_LABEL, text,
-                                                     TextWidget(message, ok));
-  opened->label->SetText(text, drawn);
-  opened->ok = std::make_unique<AccessibleObject>(AccessibleKind::kButton, ATK_ROLE_PUSH_BUTTON,
-                                                  ok.label() != nullptr ? ok.label() : "", &ok);
-  opened->ok->SetAction([button = &ok] { Press(button); });
+  opened->label = std::make_unique<AccessibleObject>(AccessibleKind::kLabel, ATK_ROLE_LABEL, *message.text,
+                                                     message.text_view);
+  opened->label->SetText(*message.text, *message.drawn);
+  opened->ok = std::make_unique<AccessibleObject>(AccessibleKind::kButton, ATK_ROLE_PUSH_BUTTON, message.ok_name,
+                                                  message.ok);
+  opened->ok->SetAction(message.press_ok);
   opened->ok->SetDefault("Return");
   opened->frame->AddChild(*opened->label, false);
   opened->frame->AddChild(*opened->ok, false);
@@ -314,9 +297,9 @@ void AtkDesktop::MessageOpened(Fl_Window& message, const std::string& text, cons
   message_ = std::move(opened);
 }
 
-void AtkDesktop::MessageClosed(Fl_Window& message) {
-  if (opened_while_joining_ && opened_while_joining_->window == &message) opened_while_joining_.reset();
-  if (!started_ || !message_ || message_->window != &message) return;
+void AtkDesktop::MessageClosed(const AccessibleWidget& window) {
+  if (opened_while_joining_ && opened_while_joining_->window == &window) opened_while_joining_.reset();
+  if (!started_ || !message_ || message_->window != &window) return;
   if (focused_ == message_->ok.get()) {
     focused_->SetFocused(false);
     focused_ = nullptr;
@@ -349,16 +332,16 @@ void AtkDesktop::MainWindowClosed() {
 }
 
 void AtkDesktop::Follow() {
-  if (main_frame_->Widget() != nullptr && !main_window_.shown()) MainWindowClosed();
+  if (main_frame_->Widget() != nullptr && !windows_.MainWindowShown()) MainWindowClosed();
   AccessibleObject* active = nullptr;
   AccessibleObject* focused = nullptr;
-  if (Fl_Widget* const focus = Fl::focus()) {
-    Fl_Window* const top = focus->top_window();
+  if (const AccessibleWidget* const top = windows_.FocusWindow()) {
+    const AccessibleWidget* const focus = windows_.FocusWidget();
     if (message_ && top == message_->window) {
       // The message keeps the keyboard itself; what a key would press is its OK.
       active = message_->frame.get();
       focused = message_->ok.get();
-    } else if (top == &main_window_ && main_frame_->Widget() != nullptr) {
+    } else if (top == &windows_.MainWindow() && main_frame_->Widget() != nullptr) {
       active = main_frame_.get();
       for (const auto& button : buttons_)
         if (button->Widget() == focus) focused = button.get();

@@ -17,12 +17,12 @@
 namespace platform {
 
 // The program as ATK objects, put on the accessibility bus by the at-spi2-atk bridge: the
-// application, the main window with its buttons, and each message with its text and OK. The
-// focus and the active window are read from the toolkit after every turn of its loop and told
-// as they change.
+// application, the main window with its buttons, and each message with its text and OK, as the
+// window backend tells them (AccessibleWindows). The focus and the active window are read from
+// it after every turn of its loop and told as they change.
 class AtkDesktop final : public AccessibleDesktop {
  public:
-  AtkDesktop(const std::string& application_name, Fl_Window& main_window);
+  AtkDesktop(const std::string& application_name, AccessibleWindows& windows);
   ~AtkDesktop() override;
   AtkDesktop(const AtkDesktop&) = delete;
   AtkDesktop& operator=(const AtkDesktop&) = delete;
@@ -35,13 +35,13 @@ class AtkDesktop final : public AccessibleDesktop {
   // How long the bus has to let the bridge join it: as long as the status watch gives a peer.
   static constexpr int kJoinDeadlineMs = 5000;
 
-  void MessageOpened(Fl_Window& message, const std::string& text, const DrawnText& drawn, Fl_Widget& ok) override;
-  void MessageClosed(Fl_Window& message) override;
+  void MessageOpened(const OpenMessage& message) override;
+  void MessageClosed(const AccessibleWidget& window) override;
   void Ending() noexcept override { BridgeSocket::Remove(); }
 
  private:
   struct Message {
-    Fl_Window* window;
+    const AccessibleWidget* window;
     std::unique_ptr<AccessibleObject> frame, label, ok;
   };
   // What libatspi's join, on its thread, gave: the bridge's connection, or what was said of why
@@ -54,6 +54,8 @@ class AtkDesktop final : public AccessibleDesktop {
   void BusJoined(bool in_time, const Joined& joined);
   void Refuse(const std::string& why);
   static AtkObject* Root();
+  static const gchar* ToolkitName();
+  static const gchar* ToolkitVersion();
   // Asks the registry for its listeners, `rounds` times in turn, and then tells the active
   // window and the focus again (see Start).
   void AskRegistry(int rounds);
@@ -74,7 +76,8 @@ class AtkDesktop final : public AccessibleDesktop {
   void MainWindowClosed();
 
   static AtkDesktop* current_;
-  Fl_Window& main_window_;
+  AccessibleWindows& windows_;
+  std::string toolkit_name_, toolkit_version_;
   AccessibleObject application_;
   std::unique_ptr<AccessibleObject> main_frame_;
   std::vector<std::unique_ptr<AccessibleObject>> buttons_;

@@ -1,6 +1,5 @@
 #include "BoundedStep.h"
 
-#include <FL/Fl.H>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -11,6 +10,8 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "ModuleLoop.h"
 
 namespace platform {
 
@@ -48,17 +49,17 @@ BoundedStep::BoundedStep(std::function<void()> step, std::function<void()> let_g
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
   if (running) {
-    Fl::add_fd(shared_->told_through, FL_READ, &BoundedStep::Returned, this);
-    Fl::add_timeout(deadline_ms / 1000.0, &BoundedStep::Late, this);
+    Loop().AddFd(shared_->told_through, EventLoop::kRead, &BoundedStep::Returned, this);
+    Loop().AddTimeout(deadline_ms / 1000.0, &BoundedStep::Late, this);
   } else {
     shared_->abandoned = true;  // nothing ran, nothing to let go of: told as late
-    Fl::add_timeout(0.0, &BoundedStep::Late, this);
+    Loop().AddTimeout(0.0, &BoundedStep::Late, this);
   }
 }
 
 BoundedStep::~BoundedStep() {
-  Fl::remove_timeout(&BoundedStep::Late, this);
-  if (shared_->told_through >= 0) Fl::remove_fd(shared_->told_through);
+  Loop().RemoveTimeout(&BoundedStep::Late, this);
+  if (shared_->told_through >= 0) Loop().RemoveFd(shared_->told_through);
   if (told_) return;
   bool returned = false;
   {
@@ -91,8 +92,8 @@ void BoundedStep::Late(void* self) { static_cast<BoundedStep*>(self)->Finish(); 
 
 void BoundedStep::Finish() {
   if (told_) return;
-  Fl::remove_timeout(&BoundedStep::Late, this);
-  if (shared_->told_through >= 0) Fl::remove_fd(shared_->told_through);
+  Loop().RemoveTimeout(&BoundedStep::Late, this);
+  if (shared_->told_through >= 0) Loop().RemoveFd(shared_->told_through);
   bool returned = false;
   {
     const std::lock_guard<std::mutex> lock(shared_->guard);

@@ -1,9 +1,9 @@
 #include "BusConnection.h"
 
-#include <FL/Fl.H>
-
 #include <algorithm>
 #include <utility>
+
+#include "ModuleLoop.h"
 
 namespace platform {
 namespace {
@@ -93,7 +93,7 @@ BusConnection::~BusConnection() {
   }
   Close();
   dbus_connection_unref(connection_);
-  Fl::remove_timeout(&BusConnection::Dispatch, this);
+  Loop().RemoveTimeout(&BusConnection::Dispatch, this);
 }
 
 void BusConnection::Close() {
@@ -194,9 +194,9 @@ void BusConnection::Rewatch(int socket) {
   unsigned int wanted = 0;
   for (DBusWatch* watch : watches_)
     if (dbus_watch_get_unix_fd(watch) == socket && dbus_watch_get_enabled(watch)) wanted |= dbus_watch_get_flags(watch);
-  Fl::remove_fd(socket);
-  if (wanted & DBUS_WATCH_READABLE) Fl::add_fd(socket, FL_READ, &BusConnection::Readable, this);
-  if (wanted & DBUS_WATCH_WRITABLE) Fl::add_fd(socket, FL_WRITE, &BusConnection::Writable, this);
+  Loop().RemoveFd(socket);
+  if (wanted & DBUS_WATCH_READABLE) Loop().AddFd(socket, EventLoop::kRead, &BusConnection::Readable, this);
+  if (wanted & DBUS_WATCH_WRITABLE) Loop().AddFd(socket, EventLoop::kWrite, &BusConnection::Writable, this);
 }
 
 void BusConnection::Readable(int socket, void* self) {
@@ -219,11 +219,11 @@ void BusConnection::Handle(int socket, unsigned int condition) {
 // The timeouts: libdbus's repeat until it removes them.
 dbus_bool_t BusConnection::AddTimeout(DBusTimeout* timeout, void*) {
   if (dbus_timeout_get_enabled(timeout))
-    Fl::add_timeout(dbus_timeout_get_interval(timeout) / 1000.0, &BusConnection::TimeoutFired, timeout);
+    Loop().AddTimeout(dbus_timeout_get_interval(timeout) / 1000.0, &BusConnection::TimeoutFired, timeout);
   return TRUE;
 }
 
-void BusConnection::RemoveTimeout(DBusTimeout* timeout, void*) { Fl::remove_timeout(&BusConnection::TimeoutFired, timeout); }
+void BusConnection::RemoveTimeout(DBusTimeout* timeout, void*) { Loop().RemoveTimeout(&BusConnection::TimeoutFired, timeout); }
 
 void BusConnection::TimeoutToggled(DBusTimeout* timeout, void* self) {
   RemoveTimeout(timeout, self);
@@ -232,24 +232,24 @@ void BusConnection::TimeoutToggled(DBusTimeout* timeout, void* self) {
 
 void BusConnection::TimeoutFired(void* timeout) {
   auto* const fired = static_cast<DBusTimeout*>(timeout);
-  Fl::repeat_timeout(dbus_timeout_get_interval(fired) / 1000.0, &BusConnection::TimeoutFired, fired);
+  Loop().AddTimeout(dbus_timeout_get_interval(fired) / 1000.0, &BusConnection::TimeoutFired, fired);
   dbus_timeout_handle(fired);  // may remove it, and the repeat with it
 }
 
 void BusConnection::DispatchChanged(DBusConnection*, DBusDispatchStatus status, void* self) {
   // libdbus may not be dispatched from inside its own calls: the loop does it.
-  if (status != DBUS_DISPATCH_COMPLETE) Fl::add_timeout(0.0, &BusConnection::Dispatch, self);
+  if (status != DBUS_DISPATCH_COMPLETE) Loop().AddTimeout(0.0, &BusConnection::Dispatch, self);
 }
 
 void BusConnection::Dispatch(void* self) {
   auto& bus = *static_cast<BusConnection*>(self);
-  Fl::remove_timeout(&BusConnection::Dispatch, self);
+  Loop().RemoveTimeout(&BusConnection::Dispatch, self);
   for (int i = 0; i < kMessagesPerTurn; ++i) {
     // Answers are told from here; whoever waits for one ends no connection from inside it.
     if (dbus_connection_get_dispatch_status(bus.connection_) == DBUS_DISPATCH_COMPLETE) return;
     if (dbus_connection_dispatch(bus.connection_) == DBUS_DISPATCH_COMPLETE) return;
   }
-  Fl::add_timeout(0.0, &BusConnection::Dispatch, self);  // the rest after the window's own events
+  Loop().AddTimeout(0.0, &BusConnection::Dispatch, self);  // the rest after the window's own events
   if (dbus_connection_get_outgoing_size(bus.connection_) > kMaxUnsent) bus.Close();
 }
 

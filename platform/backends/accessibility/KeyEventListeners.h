@@ -2,6 +2,8 @@
 
 #include <atk/atk.h>
 
+#include "AccessibleDesktop.h"
+
 namespace platform {
 
 // The key event listeners of ATK's utility (atk_add_key_event_listener), through which the
@@ -11,15 +13,17 @@ namespace platform {
 // With none registered, keys take their way unwatched.
 class KeyEventListeners {
  public:
-  // Makes ATK's utility class keep its key listeners here: before the bridge starts, which
-  // registers its listener as it does.
-  static void Serve(AtkUtilClass& util);
+  // Makes ATK's utility class keep its key listeners here, the keys coming from `windows`:
+  // before the bridge starts, which registers its listener as it does.
+  static void Serve(AtkUtilClass& util, AccessibleWindows& windows);
+  // The keys no longer come from the windows: before they go.
+  static void Unserve();
 
  private:
   static guint Add(AtkKeySnoopFunc listener, gpointer data);
   static void Remove(guint id);
-  // Sees every event before the toolkit does, while a listener is registered.
-  static int Snoop(void* event, void*);
+  // Hears every key before the window backend does, while a listener is registered.
+  static bool Snoop(const AccessibleKey& key);
 };
 
 }  // namespace platform

@@ -1,17 +1,18 @@
 #include "MainContextPump.h"
 
-#include <FL/Fl.H>
 #include <poll.h>
 
 #include <algorithm>
+
+#include "ModuleLoop.h"
 
 namespace platform {
 namespace {
 
 int ToolkitEvents(gushort events) {
   int wanted = 0;
-  if (events & (G_IO_IN | G_IO_PRI | G_IO_HUP | G_IO_ERR)) wanted |= FL_READ;
-  if (events & G_IO_OUT) wanted |= FL_WRITE;
+  if (events & (G_IO_IN | G_IO_PRI | G_IO_HUP | G_IO_ERR)) wanted |= EventLoop::kRead;
+  if (events & G_IO_OUT) wanted |= EventLoop::kWrite;
   return wanted;
 }
 
@@ -25,13 +26,13 @@ bool SameDescriptors(const std::vector<GPollFD>& a, const std::vector<GPollFD>& 
 MainContextPump::MainContextPump(std::function<void()> after_dispatch)
     : context_(g_main_context_default()), after_dispatch_(std::move(after_dispatch)) {
   g_main_context_acquire(context_);  // this thread dispatches it, and only from here
-  Fl::add_check(&MainContextPump::Check, this);
+  Loop().AddCheck(&MainContextPump::Check, this);
 }
 
 MainContextPump::~MainContextPump() {
-  Fl::remove_check(&MainContextPump::Check, this);
-  Fl::remove_timeout(&MainContextPump::WakeAfterTimeout, this);
-  for (const GPollFD& watched : watched_) Fl::remove_fd(watched.fd);
+  Loop().RemoveCheck(&MainContextPump::Check, this);
+  Loop().RemoveTimeout(&MainContextPump::WakeAfterTimeout, this);
+  for (const GPollFD& watched : watched_) Loop().RemoveFd(watched.fd);
   g_main_context_release(context_);
 }
 
@@ -64,15 +65,15 @@ void MainContextPump::Pump() {
 
 void MainContextPump::Watch(int timeout_ms) {
   if (!SameDescriptors(polled_, watched_)) {
-    for (const GPollFD& watched : watched_) Fl::remove_fd(watched.fd);
+    for (const GPollFD& watched : watched_) Loop().RemoveFd(watched.fd);
     for (const GPollFD& polled : polled_) {
       if (const int events = ToolkitEvents(polled.events); events != 0)
-        Fl::add_fd(polled.fd, events, &MainContextPump::Wake, this);
+        Loop().AddFd(polled.fd, events, &MainContextPump::Wake, this);
     }
     watched_ = polled_;
   }
-  Fl::remove_timeout(&MainContextPump::WakeAfterTimeout, this);
-  if (timeout_ms >= 0) Fl::add_timeout(timeout_ms / 1000.0, &MainContextPump::WakeAfterTimeout, this);
+  Loop().RemoveTimeout(&MainContextPump::WakeAfterTimeout, this);
+  if (timeout_ms >= 0) Loop().AddTimeout(timeout_ms / 1000.0, &MainContextPump::WakeAfterTimeout, this);
 }
 
 }  // namespace platform

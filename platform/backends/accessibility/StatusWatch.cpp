@@ -1,11 +1,10 @@
 #include "StatusWatch.h"
 
-#include <FL/Fl.H>
-
 #include <cstdlib>
 #include <utility>
 
 #include "BusAddress.h"
+#include "ModuleLoop.h"
 #include "StatusReply.h"
 
 namespace platform {
@@ -79,7 +78,7 @@ std::unique_ptr<StatusWatch> StatusWatch::Connect(std::function<void(const std::
 StatusWatch::StatusWatch(std::function<void(const std::string&)> enabled, std::function<void(const std::string&)> refused)
     : enabled_(std::move(enabled)), refused_(std::move(refused)) {}
 
-StatusWatch::~StatusWatch() { Fl::remove_timeout(&StatusWatch::Finish, this); }
+StatusWatch::~StatusWatch() { Loop().RemoveTimeout(&StatusWatch::Finish, this); }
 
 void StatusWatch::Greeted(DBusMessage& answer) {
   if (done_) return;
@@ -131,13 +130,13 @@ void StatusWatch::AccessibilityBusGreeted(DBusMessage& answer) {
   done_ = true;
   // Told from the toolkit's loop, not from inside the bus's dispatching, which the greeting
   // connection, no longer needed, does not outlive.
-  Fl::add_timeout(0.0, &StatusWatch::Finish, this);
+  Loop().AddTimeout(0.0, &StatusWatch::Finish, this);
 }
 
 void StatusWatch::GiveUp(const std::string& why) {
   done_ = true;
   refusal_ = why;
-  Fl::add_timeout(0.0, &StatusWatch::Finish, this);
+  Loop().AddTimeout(0.0, &StatusWatch::Finish, this);
 }
 
 void StatusWatch::Finish(void* self) {

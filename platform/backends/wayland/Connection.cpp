@@ -41,10 +41,12 @@ const wl_keyboard_listener kKeyboardListener = {
     [](void* data, wl_keyboard*, std::uint32_t format, int fd, std::uint32_t size) {
       Of(data).Keymap(format, fd, size);
     },
-    [](void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_array* keys) { Of(data).KeyboardEnter(keys); },
-    [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
-    [](void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32_t key, std::uint32_t state) {
-      Of(data).Key(serial, key, state);
+    [](void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array* keys) {
+      Of(data).KeyboardEnter(surface, keys);
+    },
+    [](void* data, wl_keyboard*, std::uint32_t, wl_surface* surface) { Of(data).KeyboardLeave(surface); },
+    [](void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t time, std::uint32_t key, std::uint32_t state) {
+      Of(data).Key(serial, time, key, state);
     },
     [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
        std::uint32_t group) { Of(data).Modifiers(depressed, latched, locked, group); },
@@ -298,7 +300,25 @@ void Connection::CompileKeymap() {
   state_ = xkb_state_new(keymap_);
 }
 
-void Connection::KeyboardEnter(wl_array* keys) {
+void Connection::KeyboardLeave(wl_surface* surface) {
+  const auto found = windows_.find(surface);
+  if (found != windows_.end() && found->second == keyboard_window_) keyboard_window_ = nullptr;
+}
+
+std::string Connection::KeyText(std::uint32_t code) const {
+  if (state_ == nullptr) return {};
+  char text[64];
+  const int length = xkb_state_key_get_utf8(state_, code + 8, text, sizeof text);
+  return length > 0 ? std::string(text, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof text - 1)) : "";
+}
+
+std::uint32_t Connection::ModifierMask() const {
+  return state_ != nullptr ? xkb_state_serialize_mods(state_, XKB_STATE_MODS_EFFECTIVE) : 0;
+}
+
+void Connection::KeyboardEnter(wl_surface* surface, wl_array* keys) {
+  const auto found = windows_.find(surface);
+  keyboard_window_ = found != windows_.end() ? found->second : nullptr;
   CompileKeymap();
   // The keys down as the program gets the keyboard: a message that opens holds off those.
   keys_down_.clear();
@@ -361,8 +381,9 @@ void Connection::SelectionCancelled(wl_data_source* source) {
   wl_data_source_destroy(source);
 }
 
-void Connection::Key(std::uint32_t serial, std::uint32_t key, std::uint32_t state) {
+void Connection::Key(std::uint32_t serial, std::uint32_t time, std::uint32_t key, std::uint32_t state) {
   input_serial_ = serial;
+  key_time_ = time;
   CompileKeymap();
   if (state_ == nullptr) return;
   const bool pressed = state == WL_KEYBOARD_KEY_STATE_PRESSED;
@@ -375,7 +396,9 @@ void Connection::Key(std::uint32_t serial, std::uint32_t key, std::uint32_t stat
   } else if (!pressed && key == repeating_key_) {
     ArmRepeat(false);
   }
-  if (key_target_) key_target_(MakeEvent(symbol, pressed, false));
+  const KeyEvent event = MakeEvent(symbol, pressed, false);
+  if (key_watch_ && key_watch_(event, key, time)) return;
+  if (key_target_) key_target_(event);
 }
 
 void Connection::ArmRepeat(bool on) {
@@ -398,7 +421,9 @@ void Connection::RepeatKey() {
     return;
   }
   const xkb_keysym_t symbol = xkb_state_key_get_one_sym(state_, repeating_key_ + 8);
-  if (key_target_) key_target_(MakeEvent(symbol, true, true));
+  const KeyEvent event = MakeEvent(symbol, true, true);
+  if (key_watch_ && key_watch_(event, repeating_key_, key_time_)) return;
+  if (key_target_) key_target_(event);
 }
 
 void Connection::Modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
@@ -498,10 +523,12 @@ void Connection::Unregister(wl_surface* surface) {
   const auto found = windows_.find(surface);
   if (found == windows_.end()) return;
   if (found->second == pointer_window_) pointer_window_ = nullptr;
+  if (found->second == keyboard_window_) keyboard_window_ = nullptr;
   windows_.erase(found);
 }
 
 void Connection::Lost() const {
+  if (lost_hook_) lost_hook_();
   const ssize_t ignored = ::write(STDERR_FILENO, lost_message_.data(), lost_message_.size());
   static_cast<void>(ignored);
   std::_Exit(1);
@@ -516,9 +543,13 @@ void Connection::RunUntil(const std::function<bool()>& done) {
       task();
     }
     if (done()) break;
+    sources_.RunChecks();
+    if (done()) break;
     if (wl_display_flush(display_) < 0 && errno != EAGAIN) Lost();
-    pollfd watched[] = {{wl_display_get_fd(display_), POLLIN, 0}, {repeat_timer_, POLLIN, 0}};
-    if (::poll(watched, 2, -1) < 0) {
+    std::vector<pollfd> watched = {{wl_display_get_fd(display_), POLLIN, 0}, {repeat_timer_, POLLIN, 0}};
+    sources_.Watch(watched);
+    // A task a check left runs without waiting.
+    if (::poll(watched.data(), watched.size(), tasks_.empty() ? sources_.WaitMs() : 0) < 0) {
       if (errno == EINTR) continue;
       Lost();
     }
@@ -529,6 +560,7 @@ void Connection::RunUntil(const std::function<bool()>& done) {
       if (dispatched < 0 || wl_display_get_error(display_) != 0) Lost();
     }
     if ((watched[1].revents & POLLIN) != 0) RepeatKey();
+    sources_.Dispatch(watched, 2);
   }
   if (wl_display_flush(display_) < 0 && errno != EAGAIN) Lost();
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "LoopSources.h"
+
 struct libdecor;
 struct xdg_wm_base;
 struct zxdg_decoration_manager_v1;
@@ -60,6 +62,21 @@ class Connection {
   void SetEnterTarget(std::function<void(const std::vector<xkb_keysym_t>&)> target) {
     enter_target_ = std::move(target);
   }
+  // Sees every key event before the windows do, with its evdev code and time, while set; a key
+  // it returns true for (a screen reader consumed it) goes no further.
+  void SetKeyWatch(std::function<bool(const KeyEvent&, std::uint32_t code, std::uint32_t time)> watch) {
+    key_watch_ = std::move(watch);
+  }
+  // The text the key with evdev `code` types now, and the modifiers as the keymap's mask (the
+  // X11 state bits in the usual keymaps).
+  std::string KeyText(std::uint32_t code) const;
+  std::uint32_t ModifierMask() const;
+  // The program's window that has the keyboard, nullptr when none has.
+  Toplevel* KeyboardWindow() const { return keyboard_window_; }
+  // What else the loop waits for (the accessibility modules' descriptors, timeouts and checks).
+  LoopSources& sources() { return sources_; }
+  // Runs just before the program ends at a lost connection (safe to run then: no exit handler is).
+  void SetLostHook(std::function<void()> hook) { lost_hook_ = std::move(hook); }
   // Runs `task` from the loop, after the events being dispatched: a button's command, which may
   // run a message of its own, runs outside any listener.
   void Later(std::function<void()> task) { tasks_.push_back(std::move(task)); }
@@ -81,8 +98,9 @@ class Connection {
   void GlobalRemoved(std::uint32_t name);
   void SeatCapabilities(std::uint32_t capabilities);
   void Keymap(std::uint32_t format, int fd, std::uint32_t size);
-  void KeyboardEnter(wl_array* keys);
-  void Key(std::uint32_t serial, std::uint32_t key, std::uint32_t state);
+  void KeyboardEnter(wl_surface* surface, wl_array* keys);
+  void KeyboardLeave(wl_surface* surface);
+  void Key(std::uint32_t serial, std::uint32_t time, std::uint32_t key, std::uint32_t state);
   void Modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group);
   void RepeatInfo(std::int32_t rate, std::int32_t delay);
   void PointerEnter(wl_surface* surface, double x, double y);
@@ -132,6 +150,11 @@ class Connection {
   std::map<wl_surface*, Toplevel*> windows_;
   std::function<void(const KeyEvent&)> key_target_;
   std::function<void(const std::vector<xkb_keysym_t>&)> enter_target_;
+  std::function<bool(const KeyEvent&, std::uint32_t, std::uint32_t)> key_watch_;
+  std::function<void()> lost_hook_;
+  Toplevel* keyboard_window_ = nullptr;
+  std::uint32_t key_time_ = 0;  // the last key event's
+  LoopSources sources_;
   std::vector<std::function<void()>> tasks_;
 
   xkb_context* xkb_ = nullptr;

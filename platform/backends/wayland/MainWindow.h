@@ -24,6 +24,12 @@ class MainWindow final : public Toplevel {
   void CloseRequested() override;
   // While a message is open the window takes no input.
   void SetEnabled(bool enabled) { enabled_ = enabled; }
+  // For a screen reader: the buttons, the one with the focus, and a press as a click's.
+  const WindowLayout& layout() const { return layout_; }
+  int focus() const { return focus_; }
+  void Press(int button) {
+    if (enabled_) Click(button);
+  }
 
  protected:
   void Paint(cairo_t* cairo) override;

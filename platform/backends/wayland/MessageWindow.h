@@ -39,6 +39,24 @@ class MessageWindow final : public Toplevel {
   void PointerWheel(int steps, double pixels) override;
   void CloseRequested() override { dismissed_ = true; }
 
+  // For a screen reader: the text, its lines as drawn from (text_x, text_y), its font, and OK.
+  const std::string& text() const { return text_; }
+  const std::vector<std::string_view>& lines() const { return lines_; }
+  const TextFont& font() const { return font_; }
+  int text_x() const { return text_x_; }
+  int text_y() const { return text_y_; }
+  void OkBox(int& x, int& y, int& w, int& h) const {
+    x = ok_x_;
+    y = ok_y_;
+    w = ok_w_;
+    h = ok_h_;
+  }
+  // Where the text scrolls: the view's size beside the scroll bar, and how far it is scrolled
+  // (0 by 0, and 0, where the whole text shows).
+  int view_width() const { return view_w_; }
+  int view_height() const { return view_h_; }
+  int scroll_offset() const { return offset_; }
+
  protected:
   void Paint(cairo_t* cairo) override;
 

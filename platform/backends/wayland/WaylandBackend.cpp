@@ -11,10 +11,11 @@
 //   but not a key already down as it opened; Ctrl+C and Ctrl+Insert copy its text
 //   (wl_data_device); a text taller than the output scrolls, as on X11 (arrows, Page Up, Page
 //   Down, Home, End, the wheel, the scroll bar), with OK in view;
-// - one line and status 1 when the compositor goes away.
+// - one line and status 1 when the compositor goes away;
+// - screen readers, through the accessibility modules (Accessibility.h), loaded only when
+//   assistive technology is on; every place told in the window's own coordinates.
 // What it lacks:
 // - a place of its own for any window: the compositor places them;
-// - screen readers: the accessibility modules serve the X11 backend only;
 // - text entry and input methods.
 // What it relies on:
 // - libwayland-client, xdg-shell, libdecor where the compositor draws no frame, libxkbcommon
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 
+#include "Accessibility.h"
 #include "Connection.h"
 #include "Drawing.h"
 #include "MainWindow.h"
@@ -67,7 +69,10 @@ WaylandBackend::WaylandBackend(const ApplicationIdentity& identity, std::unique_
   });
 }
 
-WaylandBackend::~WaylandBackend() { window_.reset(); }
+WaylandBackend::~WaylandBackend() {
+  accessibility_.reset();
+  window_.reset();
+}
 
 void WaylandBackend::OpenWindow(const WindowLayout& design) {
   // Logical pixels are the compositor's 96 per inch: the surface's scale makes them sharp on
@@ -76,11 +81,17 @@ void WaylandBackend::OpenWindow(const WindowLayout& design) {
   text_pixels_ = layout.font_pixels;
   message_font_ = std::make_unique<TextFont>(kMessageFamily, text_pixels_);
   window_ = std::make_unique<MainWindow>(*connection_, Toplevel::Identity{layout.caption, kAppId}, layout);
+  accessibility_ = std::make_unique<Accessibility>(title_, *connection_, *window_);
   window_->Show();
   connection_->RunUntil([this] { return window_->shown() || quit_; });
+  // Asked after the first frame, as the user looks at it: whether assistive technology is on.
+  if (window_->shown()) accessibility_->Start();
 }
 
-void WaylandBackend::CloseWindow() { window_.reset(); }
+void WaylandBackend::CloseWindow() {
+  accessibility_.reset();
+  window_.reset();
+}
 
 void WaylandBackend::RunMessageLoop() {
   quit_ = false;
@@ -103,15 +114,18 @@ void WaylandBackend::RunMessage(MessageKind kind, const std::string& text) {
   // the main window may have closed meanwhile (a close request while the message was open).
   struct Open {
     WaylandBackend& backend;
+    MessageWindow& message;
     ~Open() {
+      if (backend.accessibility_) backend.accessibility_->MessageClosed(message);
       backend.messages_.pop_back();
       if (backend.window_ && backend.messages_.empty()) backend.window_->SetEnabled(true);
     }
   };
   messages_.push_back(&message);
-  const Open open{*this};
+  const Open open{*this, message};
   if (window_) window_->SetEnabled(false);
   message.Show();
+  if (accessibility_) accessibility_->MessageOpened(message, title_);
   connection_->RunUntil([&message] { return message.dismissed(); });
 }
 

@@ -8,6 +8,7 @@
 
 namespace platform::wayland {
 
+class Accessibility;
 class Connection;
 class MainWindow;
 class MessageWindow;
@@ -31,6 +32,7 @@ class WaylandBackend final : public Backend {
   std::string title_;
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<Accessibility> accessibility_;  // while the main window is open
   std::vector<MessageWindow*> messages_;  // those open, innermost last
   // The messages' font: the form's size, opened once, when the window opens or the first
   // message does.

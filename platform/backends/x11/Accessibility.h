@@ -1,21 +1,18 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
-#include "AccessibleDesktop.h"
+#include "AccessibilitySupport.h"
 
 class Fl_Widget;
 class Fl_Window;
 
 namespace platform::x11 {
 
-// The window backend's side of assistive technology. Nothing is loaded while there is no
-// session bus. With one, a small module asks it, after the main window's first paint, whether
-// assistive technology is on and listens for it turning on; only then is the module that makes
-// the program readable loaded (with ATK and GLib under it). A user who runs no screen reader
-// thus pays for neither.
+// The X11 backend's side of assistive technology (AccessibilitySupport): the toolkit's windows,
+// loop and keys as the accessibility modules read them.
 class Accessibility {
  public:
   Accessibility(std::string application_name, Fl_Window& main_window);
@@ -33,14 +30,12 @@ class Accessibility {
   static void Ending() noexcept;
 
  private:
-  void Enable(const std::string& bus_address);
+  class Windows;
 
   static Accessibility* current_;
-  std::string application_name_;
-  Fl_Window& main_window_;
-  std::optional<OpenMessage> open_message_;  // followed while the watch runs
-  std::unique_ptr<AccessibilityWatch> watch_;
-  std::unique_ptr<AccessibleDesktop> desktop_;
+  std::unique_ptr<Windows> windows_;
+  std::unique_ptr<AccessibilitySupport> support_;
+  std::vector<Fl_Widget*> message_parts_;  // of the message open, told of to the module
 };
 
 }  // namespace platform::x11

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AccessibleDesktop.h"
+#include "LaidOutText.h"
 
 namespace platform::x11 {
 
@@ -24,8 +25,8 @@ class MessageText final : public Fl_Widget, public DrawnText {
   Style TextStyle() const override;
 
  private:
-  // The byte of the text where the character at `offset` starts (the text's length past its end).
-  std::size_t ByteOf(int offset) const;
+  // Where the lines are drawn, measured in the font as drawn (the caller sets it).
+  LaidOutText Laid() const;
 
   const std::string& text_;  // the message's own, which outlives this widget
   std::vector<std::string_view> lines_;
