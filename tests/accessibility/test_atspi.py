@@ -2,12 +2,11 @@
 accessibility bus of a session of the test's own (see harness.desktop), the real program on its
 Xvfb. Run with Debian's python3, whose pyatspi this is."""
 import os
-import signal
 import subprocess
 import sys
 import unittest
 
-from harness.desktop import DesktopSession, session_read_by_client
+from harness.desktop import DesktopSession, program_on_accessibility_bus, session_read_by_client
 from harness.layout import UNIT1
 from harness.texts import ONE_D, TWO_D
 from harness.waiting import wait_until
@@ -279,59 +278,21 @@ class Switching(unittest.TestCase):
                          self.mapped(program))
 
 
-class Ending(ScreenReaderClient):
-    def test_the_bridge_socket_goes_however_the_program_ends(self):
-        for how, end, status in (("closed", lambda program: program.close(), 0),
-                                 ("terminated", lambda program: program.process.send_signal(signal.SIGTERM) or
-                                  program.wait(), -signal.SIGTERM),
-                                 ("interrupted", lambda program: program.process.send_signal(signal.SIGINT) or
-                                  program.wait(), -signal.SIGINT)):
-            with self.subTest(how=how):
-                program = self.start()
-                socket = f"at-spi2-socket-{program.process.pid}"
-                wait_until(lambda: socket in session.runtime_files(), what=f"the bridge's {socket}")
-                self.assertEqual(end(program), status)
-                self.assertNotIn(socket, session.runtime_files())
-
-
-class AbruptEnds(unittest.TestCase):
-    """Ends that run no exit handler: each in a session of its own, whose X server goes or fails."""
-
-    def test_the_bridge_socket_goes_when_the_display_is_lost_or_fails_a_request(self):
-        def lose(own, program):
-            own.server.stop()
-
-        def fail_a_request(own, program):
-            # Xvfb may take no more address space than it has now and a little: the message's back
-            # buffer (at 240 pixels per inch, too large to come from the server's free heap) is
-            # more, and the server answers BadAlloc. Button2 is pressed through its action, which
-            # needs no new connection to that server.
-            with open(f"/proc/{own.server.process.pid}/status") as status:
-                size = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
-            subprocess.run(["prlimit", "--pid", str(own.server.process.pid), f"--as={size + 32 * 1024}"], check=True)
-            press = ("import pyatspi\n"
-                     "[application] = [a for a in pyatspi.Registry.getDesktop(0) if a.name == 'arrays']\n"
-                     "application[0][1].queryAction().doAction(0)")
-            subprocess.run([sys.executable, "-c", press], env=own.env, check=True, timeout=30)
-
-        for how, end, says in (("the display lost", lose, "lost the connection to the display"),
-                               ("a request failed", fail_a_request, "failed the request")):
-            with self.subTest(how=how):
-                own = DesktopSession(dpi=240)
-                self.addCleanup(own.stop)
-                own.set_accessibility("IsEnabled", True)
-                program = Program(own.server)
-                self.addCleanup(program.kill)
-                socket = f"at-spi2-socket-{program.process.pid}"
-                # The bridge opens its socket when a client first asks for the program directly.
-                asks = ("import pyatspi\n"
-                        "while not any(a.name == 'arrays' and a.childCount for a in pyatspi.Registry.getDesktop(0)): pass")
-                subprocess.run([sys.executable, "-c", asks], env=own.env, check=True, timeout=30)
-                wait_until(lambda: socket in own.runtime_files(), what=f"the bridge's {socket}")
-                end(own, program)
-                self.assertEqual(program.wait(), 1)
-                self.assertIn(says, program.stderr)
-                self.assertNotIn(socket, own.runtime_files())
+class DirectConnection(ScreenReaderClient):
+    def test_a_client_that_asks_for_the_programs_own_address_is_told_there_is_none(self):
+        # A socket of the program's own would be served on the window's thread, with writes that
+        # wait for the client to read: clients speak to the program through the bus alone, and
+        # nothing of the program's is left in the session's runtime folder.
+        program = self.start()
+        bus, name = program_on_accessibility_bus(session.accessibility_bus_address(), program.process.pid)
+        self.addCleanup(bus.close)
+        root = bus.get_object(name, "/org/a11y/atspi/accessible/root", introspect=False)
+        self.assertEqual(root.GetApplicationBusAddress(dbus_interface="org.a11y.atspi.Application"), "")
+        self.buttons["Button2"].queryAction().doAction(0)  # read and driven through the bus
+        wait_for(lambda: self.application.childCount == 2, "the message on the accessibility bus")
+        self.assertEqual([f for f in session.runtime_files() if f.startswith("at-spi2-socket")], [])
+        program.dismiss(program.wait_message())
+        self.assertEqual(program.close(), 0)
 
 
 if __name__ == "__main__":

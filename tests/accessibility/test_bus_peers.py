@@ -14,7 +14,7 @@ import time
 import unittest
 
 from harness import processes
-from harness.desktop import DesktopSession
+from harness.desktop import DesktopSession, program_on_accessibility_bus
 from harness.waiting import wait_until
 from harness.x11 import Program, XServer
 
@@ -286,10 +286,7 @@ class RealAccessibilityBus(unittest.TestCase):
         self.session = DesktopSession(dpi=96)
         self.addCleanup(self.session.stop)
         self.session.set_accessibility("IsEnabled", True)
-        answer = subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
-                                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
-                                env=self.session.env, check=True, capture_output=True, text=True, timeout=30)
-        self.address = answer.stdout.strip()
+        self.address = self.session.accessibility_bus_address()
 
     def start(self, env=None):
         program = Program(self.session.server, env=env)
@@ -338,27 +335,9 @@ class RealAccessibilityBus(unittest.TestCase):
     def on_the_bus(self, program):
         """The program's connection to the accessibility bus, once its application has its
         window there: the bus as a client sees it, and the program's name on it."""
-        import dbus  # Debian's python3-dbus, a client of the accessibility bus
-        bus = dbus.bus.BusConnection(self.address)
+        bus, name = program_on_accessibility_bus(self.address, program.process.pid)
         self.addCleanup(bus.close)
-        daemon = bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus")
-
-        def has_window(name):
-            try:
-                if daemon.GetConnectionUnixProcessID(name, dbus_interface="org.freedesktop.DBus") != program.process.pid:
-                    return False
-                root = bus.get_object(name, "/org/a11y/atspi/accessible/root", introspect=False)
-                return root.Get("org.a11y.atspi.Accessible", "ChildCount",
-                                dbus_interface="org.freedesktop.DBus.Properties") > 0
-            except dbus.DBusException:
-                # A connection that has gone since it was listed: the program's greeting of the
-                # bus closes as the bridge joins, the registry's short-lived clients come and go.
-                return False
-
-        def program_name():
-            names = daemon.ListNames(dbus_interface="org.freedesktop.DBus")
-            return next((name for name in names if name.startswith(":") and has_window(name)), None)
-        return bus, wait_until(program_name, 20, "the program on the accessibility bus")
+        return bus, name
 
     def test_calls_to_interfaces_an_object_lacks_are_refused_as_d_bus_refuses_them_with_no_line(self):
         import dbus

@@ -285,16 +285,14 @@ class Keys(OnWayland):
 
 
 class Ending(OnWayland):
-    def test_the_bridge_socket_goes_when_the_compositor_is_lost(self):
+    def test_a_compositor_lost_while_a_reader_reads_ends_the_program_in_one_line(self):
         self.start()
-        socket = f"at-spi2-socket-{self.program.process.pid}"
-        # The bridge opens its socket when a client first asks the program directly, as above.
-        wait_until(lambda: socket in os.listdir(self.compositor.runtime), what=f"the bridge's {socket}")
         self.compositor.stop()
         status, err = self.program.finish()
         self.assertEqual(status, 1)
+        self.assertEqual(err.count("\n"), 1, err)
         self.assertIn("lost the connection to the Wayland compositor", err)
-        self.assertNotIn(socket, os.listdir(self.compositor.runtime))
+        self.assertEqual([f for f in os.listdir(self.compositor.runtime) if f.startswith("at-spi2-socket")], [])
 
 
 class Switching(unittest.TestCase):

@@ -91,8 +91,5 @@ void AccessibilitySupport::MessageClosed(const AccessibleWidget& window) {
   if (desktop_) desktop_->MessageClosed(window);
 }
 
-void AccessibilitySupport::Ending() noexcept {
-  if (desktop_) desktop_->Ending();
-}
 
 }  // namespace platform

@@ -29,8 +29,6 @@ class AccessibilitySupport {
   // Where messages come and go. `message`'s pointers live until MessageClosed.
   void MessageOpened(const OpenMessage& message);
   void MessageClosed(const AccessibleWidget& window);
-  // The program ends at once, without its exit handlers (see AccessibleDesktop::Ending).
-  void Ending() noexcept;
 
  private:
   void Enable(const std::string& bus_address);

@@ -135,9 +135,6 @@ class AccessibleDesktop {
   virtual void MessageOpened(const OpenMessage& message) = 0;
   // The message is dismissed and about to be destroyed.
   virtual void MessageClosed(const AccessibleWidget& window) = 0;
-  // The program is about to end at once (_exit), with no exit handler run: what the
-  // accessibility stack keeps for the session goes now. Safe inside an Xlib error handler.
-  virtual void Ending() noexcept = 0;
 };
 
 // The two modules and their entry points, found by name. Each entry point returns a pointer that

@@ -138,16 +138,17 @@ void AtkDesktop::BusJoined(bool in_time, const Joined& joined) {
   // once the bridge has taken in the new listener.
   dbus_connection_add_filter(bus_, &AtkDesktop::ListenerRegistered, this, nullptr);
   dbus_connection_add_filter(bus_, &AtkDesktop::RefuseMissingInterface, this, nullptr);
+  dbus_connection_add_filter(bus_, &AtkDesktop::OfferNoDirectAddress, this, nullptr);
   int argc = 0;
   char** argv = nullptr;
   if (atk_bridge_adaptor_init(&argc, &argv) != 0) {
+    dbus_connection_remove_filter(bus_, &AtkDesktop::OfferNoDirectAddress, this);
     dbus_connection_remove_filter(bus_, &AtkDesktop::RefuseMissingInterface, this);
     dbus_connection_remove_filter(bus_, &AtkDesktop::ListenerRegistered, this);
     bus_ = nullptr;
     return Refuse("the accessibility bridge did not start on " + bus + said(LibraryMessages::Take()));
   }
   started_ = true;
-  socket_ = std::make_unique<BridgeSocket>();
   pump_ = std::make_unique<MainContextPump>([this] { Follow(); });
   main_frame_->EmitWindow("create");
   pump_->Pump();  // the bridge's registration goes out now, not at the next event
@@ -217,13 +218,12 @@ void AtkDesktop::EndBridge() {
     dbus_pending_call_unref(registry_call_);
     registry_call_ = nullptr;
   }
+  dbus_connection_remove_filter(bus_, &AtkDesktop::OfferNoDirectAddress, this);
   dbus_connection_remove_filter(bus_, &AtkDesktop::RefuseMissingInterface, this);
   dbus_connection_remove_filter(bus_, &AtkDesktop::ListenerRegistered, this);
   pump_.reset();
   atk_bridge_adaptor_cleanup();
   KeyEventListeners::Unserve();
-  BridgeSocket::Remove();
-  socket_.reset();
   bus_ = nullptr;
 }
 
@@ -249,6 +249,25 @@ DBusHandlerResult AtkDesktop::RefuseMissingInterface(DBusConnection* bus, DBusMe
     if (DBusMessage* const error = dbus_message_new_error(message, DBUS_ERROR_UNKNOWN_INTERFACE, text.c_str())) {
       dbus_connection_send(bus, error, nullptr);
       dbus_message_unref(error);
+    }
+  }
+  return DBUS_HANDLER_RESULT_HANDLED;
+}
+
+DBusHandlerResult AtkDesktop::OfferNoDirectAddress(DBusConnection* bus, DBusMessage* message, void*) {
+  // The bridge would answer with the address of a socket it opens for the purpose, and serve
+  // whoever connects there on the window's thread with blocking writes: a client that sends
+  // calls there without reading their answers would hold the window for as long as it liked.
+  // An empty address is the bridge's own answer where it has no socket; clients then stay on
+  // the bus, whose daemon reads for the program.
+  if (!dbus_message_is_method_call(message, "org.a11y.atspi.Application", "GetApplicationBusAddress"))
+    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  if (!dbus_message_get_no_reply(message)) {
+    if (DBusMessage* const answer = dbus_message_new_method_return(message)) {
+      const char* const none = "";
+      if (dbus_message_append_args(answer, DBUS_TYPE_STRING, &none, DBUS_TYPE_INVALID))
+        dbus_connection_send(bus, answer, nullptr);
+      dbus_message_unref(answer);
     }
   }
   return DBUS_HANDLER_RESULT_HANDLED;

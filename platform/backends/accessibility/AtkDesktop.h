@@ -11,7 +11,6 @@
 #include "AccessibleDesktop.h"
 #include "AccessibleObject.h"
 #include "BoundedStep.h"
-#include "BridgeSocket.h"
 #include "MainContextPump.h"
 
 namespace platform {
@@ -37,7 +36,6 @@ class AtkDesktop final : public AccessibleDesktop {
 
   void MessageOpened(const OpenMessage& message) override;
   void MessageClosed(const AccessibleWidget& window) override;
-  void Ending() noexcept override { BridgeSocket::Remove(); }
 
  private:
   struct Message {
@@ -68,6 +66,9 @@ class AtkDesktop final : public AccessibleDesktop {
   // Answers a call to an interface that the object it names lacks with D-Bus's own error, as an
   // object without that interface does: the bridge would hand it to ATK, which complains.
   static DBusHandlerResult RefuseMissingInterface(DBusConnection*, DBusMessage* message, void* self);
+  // Tells a client that asks for the program's own address that it has none, so the bridge never
+  // opens a socket of its own: clients speak to the program through the accessibility bus alone.
+  static DBusHandlerResult OfferNoDirectAddress(DBusConnection*, DBusMessage* message, void*);
   // Ours of the objects the bridge has put on the bus, by their path; nullptr when none is.
   AccessibleObject* ObjectAt(const char* path) const;
   // Tells what changed since the last turn of the loop: the active window, the focus, and the
@@ -85,7 +86,6 @@ class AtkDesktop final : public AccessibleDesktop {
   // The last message closed, kept: clients still ask about the events that said it went.
   std::unique_ptr<Message> closed_message_;
   std::unique_ptr<MainContextPump> pump_;
-  std::unique_ptr<BridgeSocket> socket_;
   DBusConnection* bus_ = nullptr;  // the bridge's own connection to the accessibility bus
   AccessibleObject* active_ = nullptr;
   AccessibleObject* focused_ = nullptr;

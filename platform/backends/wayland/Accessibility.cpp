@@ -61,11 +61,9 @@ Accessibility::Accessibility(const std::string& application_name, Connection& co
       return AccessibleWidget::Box{button.left, button.top, button.width, button.height};
     }));
   support_ = std::make_unique<AccessibilitySupport>(application_name, *this);
-  connection_.SetLostHook([this] { support_->Ending(); });
 }
 
 Accessibility::~Accessibility() {
-  connection_.SetLostHook(nullptr);
   support_.reset();  // tells clients the windows are gone while they still exist
   connection_.SetKeyWatch(nullptr);
 }

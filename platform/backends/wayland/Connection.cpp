@@ -528,7 +528,6 @@ void Connection::Unregister(wl_surface* surface) {
 }
 
 void Connection::Lost() const {
-  if (lost_hook_) lost_hook_();
   const ssize_t ignored = ::write(STDERR_FILENO, lost_message_.data(), lost_message_.size());
   static_cast<void>(ignored);
   std::_Exit(1);

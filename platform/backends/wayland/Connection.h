@@ -75,8 +75,6 @@ class Connection {
   Toplevel* KeyboardWindow() const { return keyboard_window_; }
   // What else the loop waits for (the accessibility modules' descriptors, timeouts and checks).
   LoopSources& sources() { return sources_; }
-  // Runs just before the program ends at a lost connection (safe to run then: no exit handler is).
-  void SetLostHook(std::function<void()> hook) { lost_hook_ = std::move(hook); }
   // Runs `task` from the loop, after the events being dispatched: a button's command, which may
   // run a message of its own, runs outside any listener.
   void Later(std::function<void()> task) { tasks_.push_back(std::move(task)); }
@@ -151,7 +149,6 @@ class Connection {
   std::function<void(const KeyEvent&)> key_target_;
   std::function<void(const std::vector<xkb_keysym_t>&)> enter_target_;
   std::function<bool(const KeyEvent&, std::uint32_t, std::uint32_t)> key_watch_;
-  std::function<void()> lost_hook_;
   Toplevel* keyboard_window_ = nullptr;
   std::uint32_t key_time_ = 0;  // the last key event's
   LoopSources sources_;

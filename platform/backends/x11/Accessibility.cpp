@@ -186,8 +186,5 @@ void Accessibility::MessageClosed(Fl_Window& message) {
   for (Fl_Widget* part : std::exchange(current_->message_parts_, {})) current_->windows_->Forget(*part);
 }
 
-void Accessibility::Ending() noexcept {
-  if (current_ != nullptr) current_->support_->Ending();
-}
 
 }  // namespace platform::x11

@@ -26,8 +26,6 @@ class Accessibility {
   // Where messages come and go; nothing happens while accessibility is off.
   static void MessageOpened(Fl_Window& message, const std::string& text, const DrawnText& drawn, Fl_Widget& ok);
   static void MessageClosed(Fl_Window& message);
-  // The program ends at once, without its exit handlers (see AccessibleDesktop::Ending).
-  static void Ending() noexcept;
 
  private:
   class Windows;

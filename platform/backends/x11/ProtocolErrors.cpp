@@ -16,7 +16,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "Accessibility.h"
 #include "StandardError.h"
 
 // Last: it defines min and max as macros. For XESetWireToEvent alone, Xlib's documented interface
@@ -199,7 +198,6 @@ int ProtocolError(Display* display, XErrorEvent* error) {
                                                                                sizeof line - 1));
     static_cast<void>(ignored);
   }
-  Accessibility::Ending();
   ::_exit(1);
 }
 

@@ -54,6 +54,13 @@ class DesktopSession:
                         f"variant:boolean:{'true' if value else 'false'}"],
                        env=self.env, check=True, capture_output=True, timeout=30)
 
+    def accessibility_bus_address(self):
+        """The accessibility bus's address, as the launcher gives it to the session's programs."""
+        answer = subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
+                                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                                env=self.env, check=True, capture_output=True, text=True, timeout=30)
+        return answer.stdout.strip()
+
     def runtime_files(self):
         return sorted(os.listdir(self.runtime))
 
@@ -71,6 +78,37 @@ class DesktopSession:
             self.holder = None
         self.server.stop()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def program_on_accessibility_bus(address, pid, timeout=20):
+    """The connection of the program `pid` to the accessibility bus at `address`, once its
+    application has its window there: (a client connection to that bus, which the caller closes,
+    and the program's unique name on it)."""
+    import dbus  # Debian's python3-dbus, a client of the accessibility bus
+    from harness.waiting import wait_until
+    bus = dbus.bus.BusConnection(address)
+    daemon = bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus")
+
+    def has_window(name):
+        try:
+            if daemon.GetConnectionUnixProcessID(name, dbus_interface="org.freedesktop.DBus") != pid:
+                return False
+            root = bus.get_object(name, "/org/a11y/atspi/accessible/root", introspect=False)
+            return root.Get("org.a11y.atspi.Accessible", "ChildCount",
+                            dbus_interface="org.freedesktop.DBus.Properties") > 0
+        except dbus.DBusException:
+            # A connection that has gone since it was listed: the program's greeting of the
+            # bus closes as the bridge joins, the registry's short-lived clients come and go.
+            return False
+
+    def program_name():
+        names = daemon.ListNames(dbus_interface="org.freedesktop.DBus")
+        return next((name for name in names if name.startswith(":") and has_window(name)), None)
+    try:
+        return bus, wait_until(program_name, timeout, "the program on the accessibility bus")
+    except BaseException:
+        bus.close()
+        raise
 
 
 def session_read_by_client(dpi):
