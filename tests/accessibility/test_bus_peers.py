@@ -332,6 +332,46 @@ class RealAccessibilityBus(unittest.TestCase):
         self.assertEqual(len(errors.lines), 1, errors.lines)
         self.assertIn("did not answer within 5 seconds", errors.lines[0])
 
+    def test_a_bus_that_stalls_while_a_reader_listens_to_keys_turns_accessibility_off_in_one_line(self):
+        # Each key goes to the screen reader first, through the bus: a bus that stalls would hold
+        # every key for the bridge's half second. One key late, and the bus is asked whether it
+        # answers at all; it does not, and accessibility goes off for the run.
+        program = self.start()
+        errors = StandardError(program)
+        self.on_the_bus(program)
+        heard = self.keystroke_reader()
+        program.server.point_at(program.main)
+        # The reader hears keys from the program: the bridge knows of its listener.
+        wait_until(lambda: program.server.key("shift") or "heard" in heard, 20, "a key heard by the reader")
+        daemon = self.stop_accessibility_bus()
+        wait_until(lambda: program.server.key("shift") or errors.lines, 30, "the program's line")
+        program.click("Button2")  # the bus still stalled
+        program.dismiss(program.wait_message(timeout=CLICK_ANSWERED_WITHIN))
+        os.kill(daemon, signal.SIGCONT)
+        self.assertEqual(program.close(), 0)
+        self.assertEqual(len(errors.lines), 1, errors.lines)
+        self.assertIn("did not answer the accessibility bridge about keys within 5 seconds", errors.lines[0])
+
+    def keystroke_reader(self):
+        """A screen reader's keystroke listener on the session's accessibility bus, as Orca
+        registers it, that takes no key: the lines it prints, "heard" for each key it hears."""
+        listens = ("import pyatspi\n"
+                   "def heard(event):\n"
+                   "    print('heard', flush=True)\n"
+                   "    return False\n"
+                   "pyatspi.Registry.registerKeystrokeListener(heard, mask=list(range(256)),\n"
+                   "    kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT), synchronous=True)\n"
+                   "print('listening', flush=True)\n"
+                   "pyatspi.Registry.start()\n")
+        process = processes.start([sys.executable, "-c", listens], stdout=subprocess.PIPE, text=True,
+                                  env=self.session.env)
+        self.addCleanup(processes.end, process)
+        if process.stdout.readline().strip() != "listening":
+            raise AssertionError("the keystroke listener did not register")
+        lines = []
+        threading.Thread(target=lambda: lines.extend(line.strip() for line in process.stdout), daemon=True).start()
+        return lines
+
     def on_the_bus(self, program):
         """The program's connection to the accessibility bus, once its application has its
         window there: the bus as a client sees it, and the program's name on it."""

@@ -105,7 +105,8 @@ bool AtkDesktop::Start(const std::string& bus_address, std::function<void(const 
   util->get_root = &AtkDesktop::Root;
   util->get_toolkit_name = &AtkDesktop::ToolkitName;
   util->get_toolkit_version = &AtkDesktop::ToolkitVersion;
-  KeyEventListeners::Serve(*util, windows_);  // the bridge registers its key listener as it starts
+  // The bridge registers its key listener as it starts.
+  KeyEventListeners::Serve(*util, windows_, kJoinDeadlineMs, &AtkDesktop::KeysUnanswered, this);
   // libatspi's join of the bus (atspi_get_a11y_bus) is the bridge's one step that waits: a
   // blocking connect() and a greeting (dbus_bus_register) with libdbus's 25 seconds, which no
   // entry of at-spi2-core lets the program bound or do for it. It runs on a thread of its own
@@ -203,6 +204,14 @@ void AtkDesktop::RegistryAnswered(DBusPendingCall* call, void* self) {
   } else {
     desktop.announce_again_ = true;
   }
+}
+
+void AtkDesktop::KeysUnanswered(void* self) {
+  auto& desktop = *static_cast<AtkDesktop*>(self);
+  if (!desktop.started_ || desktop.refused_for_run_) return;
+  desktop.Refuse("the accessibility bus at \"" + desktop.bus_address_ + "\" did not answer the accessibility bridge about keys within " +
+                 std::to_string(kJoinDeadlineMs / 1000) + " seconds");
+  Loop().AddTimeout(0.0, &AtkDesktop::StopBridge, self);  // from the loop, not from inside the key's way
 }
 
 void AtkDesktop::StopBridge(void* self) {

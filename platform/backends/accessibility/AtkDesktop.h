@@ -57,6 +57,9 @@ class AtkDesktop final : public AccessibleDesktop {
   // Asks the registry for its listeners, `rounds` times in turn, and then tells the active
   // window and the focus again (see Start).
   void AskRegistry(int rounds);
+  // The bridge's waits for the registry's answers about keys have run out for as long as a bus
+  // has to answer (see KeyEventListeners): the bridge is stopped for the run.
+  static void KeysUnanswered(void* self);
   // An answer to that call; none within the deadline stops the bridge for the run.
   static void RegistryAnswered(DBusPendingCall* call, void* self);
   static void StopBridge(void* self);

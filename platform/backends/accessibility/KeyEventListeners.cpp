@@ -4,9 +4,12 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -25,6 +28,19 @@ std::size_t listening = 0;
 guint last_id = 0;
 
 AccessibleWindows* keys_from = nullptr;  // while served
+std::chrono::milliseconds unanswered_for{0};
+void (*unanswered)(void*) = nullptr;
+void* unanswered_data = nullptr;
+// Since when each key has been let through late, if the last one was.
+std::optional<std::chrono::steady_clock::time_point> late_since;
+bool given_up = false;  // keys go to the program alone until the bridge has gone
+
+// The bridge's listener asks the registry, through the accessibility bus, whether a screen
+// reader takes the key, and waits half a second for the answer before it lets the key through.
+// Listeners that took about that long were not answered in time. A screen reader slow for once
+// costs that key its wait; a bus or registry that has stalled costs every key it, and is given
+// as long as any peer to answer again before the bridge goes.
+constexpr std::chrono::milliseconds kBridgeKeyWait{490};
 
 // The names GTK gives key symbols that X names otherwise (X says Prior, GTK Page_Up): a screen
 // reader knows a key by its name from GTK, and Orca echoes Page_Up as an action key but Prior
@@ -50,8 +66,14 @@ std::string KeyString(const AccessibleKey& key) {
 
 }  // namespace
 
-void KeyEventListeners::Serve(AtkUtilClass& util, AccessibleWindows& windows) {
+void KeyEventListeners::Serve(AtkUtilClass& util, AccessibleWindows& windows, int deadline_ms,
+                              void (*when_unanswered)(void*), void* data) {
   keys_from = &windows;
+  unanswered_for = std::chrono::milliseconds(deadline_ms);
+  unanswered = when_unanswered;
+  unanswered_data = data;
+  late_since.reset();
+  given_up = false;
   util.add_key_event_listener = &KeyEventListeners::Add;
   util.remove_key_event_listener = &KeyEventListeners::Remove;
 }
@@ -59,6 +81,7 @@ void KeyEventListeners::Serve(AtkUtilClass& util, AccessibleWindows& windows) {
 void KeyEventListeners::Unserve() {
   if (keys_from != nullptr && listening > 0) keys_from->WatchKeys(nullptr);
   keys_from = nullptr;
+  unanswered = nullptr;
 }
 
 guint KeyEventListeners::Add(AtkKeySnoopFunc listener, gpointer data) {
@@ -78,6 +101,7 @@ void KeyEventListeners::Remove(guint id) {
 }
 
 bool KeyEventListeners::Snoop(const AccessibleKey& heard) {
+  if (given_up) return false;
   std::string text = KeyString(heard);
   AtkKeyEventStruct key{};
   key.type = heard.pressed ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
@@ -92,7 +116,18 @@ bool KeyEventListeners::Snoop(const AccessibleKey& heard) {
   const std::array<Listener, 8> now = listeners;
   const std::size_t count = listening;
   bool consumed = false;
+  const auto asked = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < count; ++i) consumed = now[i].function(&key, now[i].data) != 0 || consumed;
+  if (std::chrono::steady_clock::now() - asked < kBridgeKeyWait) {
+    late_since.reset();
+  } else if (!late_since) {
+    late_since = asked;
+  } else if (asked - *late_since >= unanswered_for && unanswered != nullptr) {
+    // The keys already waiting behind this one go straight to the program: none is handed to
+    // the bridge again before it goes.
+    std::exchange(unanswered, nullptr)(unanswered_data);
+    given_up = true;
+  }
   return consumed;  // a consumed key is dropped before the window backend sees it
 }
 

@@ -14,8 +14,11 @@ namespace platform {
 class KeyEventListeners {
  public:
   // Makes ATK's utility class keep its key listeners here, the keys coming from `windows`:
-  // before the bridge starts, which registers its listener as it does.
-  static void Serve(AtkUtilClass& util, AccessibleWindows& windows);
+  // before the bridge starts, which registers its listener as it does. `unanswered` is called,
+  // with `data`, once the listeners have let every key through late for `deadline_ms`: each
+  // after the bridge's whole wait for the registry's answer, none answered in between.
+  static void Serve(AtkUtilClass& util, AccessibleWindows& windows, int deadline_ms, void (*unanswered)(void*),
+                    void* data);
   // The keys no longer come from the windows: before they go.
   static void Unserve();
 
