@@ -9,6 +9,7 @@ import unittest
 from harness.desktop import DesktopSession, program_on_accessibility_bus, session_read_by_client
 from harness.layout import UNIT1
 from harness.texts import ONE_D, TWO_D
+from harness.screen_reader import HeardEvents, states, wait_for
 from harness.waiting import wait_until
 from harness.x11 import Program
 
@@ -16,47 +17,19 @@ DPI = 96
 
 session = None
 pyatspi = None
-GLib = None
-events = []  # (type, role, name, detail1) as the client heard them
+events = HeardEvents()
 
 
 def setUpModule():
-    global session, pyatspi, GLib
+    global session, pyatspi
     session, pyatspi = session_read_by_client(dpi=DPI)
-    from gi.repository import GLib as glib
-    GLib = glib
     pyatspi.Registry.registerEventListener(
-        heard, "window:create", "window:activate", "window:deactivate", "window:destroy",
+        events, "window:create", "window:activate", "window:deactivate", "window:destroy",
         "object:state-changed:focused", "object:state-changed:active", "object:children-changed")
 
 
 def tearDownModule():
     session.stop()
-
-
-def heard(event):
-    try:
-        events.append((event.type, event.source.getRole(), event.source.name, event.detail1))
-    except Exception:  # a source gone by the time it is read: its event still counts
-        events.append((event.type, None, None, event.detail1))
-
-
-def pumped(condition):
-    """`condition`, asked after the client has taken in every event that has come."""
-    def check():
-        context = GLib.MainContext.default()
-        while context.iteration(False):
-            pass
-        return condition()
-    return check
-
-
-def wait_for(condition, what, timeout=10.0):
-    return wait_until(pumped(condition), timeout, what)
-
-
-def states(accessible):
-    return set(accessible.getState().getStates())
 
 
 class ScreenReaderClient(unittest.TestCase):

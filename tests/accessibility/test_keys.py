@@ -8,34 +8,21 @@ import unittest
 
 from harness.desktop import session_read_by_client
 from harness.texts import TWO_D
+from harness.screen_reader import wait_for
 from harness.waiting import wait_until
 from harness.x11 import Program
 
 session = None
 pyatspi = None
-GLib = None
 
 
 def setUpModule():
-    global session, pyatspi, GLib
+    global session, pyatspi
     session, pyatspi = session_read_by_client(dpi=96)
-    from gi.repository import GLib as glib
-    GLib = glib
 
 
 def tearDownModule():
     session.stop()
-
-
-def wait_for(condition, what, timeout=10.0):
-    """`condition`, asked after the client has taken in everything that came: the listener is
-    called from the client's main loop, which must turn while the program waits on it."""
-    def check():
-        context = GLib.MainContext.default()
-        while context.iteration(False):
-            pass
-        return condition()
-    return wait_until(check, timeout, what)
 
 
 def keycodes():

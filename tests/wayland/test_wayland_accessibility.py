@@ -10,6 +10,7 @@ from harness.desktop import session_read_by_client
 from harness.layout import FAULT_FORM, UNIT1
 from harness.programs import FAULT_APP
 from harness.texts import ONE_D, TWO_D
+from harness.screen_reader import HeardEvents, states, wait_for
 from harness.waiting import wait_until
 from harness.wayland import KEY_CODES, KEY_ENTER, KEY_TAB, Compositor, Input, Program
 
@@ -20,43 +21,18 @@ TAB = 0xFF09  # its key symbol
 
 session = None
 pyatspi = None
-GLib = None
-events = []  # (type, role, name, detail1) as the client heard them
+events = HeardEvents()
 
 
 def setUpModule():
-    global session, pyatspi, GLib
+    global session, pyatspi
     session, pyatspi = session_read_by_client(dpi=DPI)
-    from gi.repository import GLib as glib
-    GLib = glib
     pyatspi.Registry.registerEventListener(
-        heard, "window:activate", "window:deactivate", "object:state-changed:focused")
+        events, "window:activate", "window:deactivate", "object:state-changed:focused")
 
 
 def tearDownModule():
     session.stop()
-
-
-def heard(event):
-    try:
-        events.append((event.type, event.source.getRole(), event.source.name, event.detail1))
-    except Exception:  # a source gone by the time it is read: its event still counts
-        events.append((event.type, None, None, event.detail1))
-
-
-def wait_for(condition, what, timeout=10.0):
-    """`condition`, asked after the client has taken in every event that has come (and answered
-    the program's calls to its key listener)."""
-    def check():
-        context = GLib.MainContext.default()
-        while context.iteration(False):
-            pass
-        return condition()
-    return wait_until(check, timeout, what)
-
-
-def states(accessible):
-    return set(accessible.getState().getStates())
 
 
 def extents(accessible, coordinates):
