@@ -9,7 +9,7 @@ import unittest
 from harness.desktop import DesktopSession, program_on_accessibility_bus, session_read_by_client
 from harness.layout import UNIT1
 from harness.texts import ONE_D, TWO_D
-from harness.screen_reader import HeardEvents, states, wait_for
+from harness.screen_reader import HeardEvents, assert_focus, open_message, states, wait_for
 from harness.waiting import wait_until
 from harness.x11 import Program
 
@@ -51,17 +51,10 @@ class ScreenReaderClient(unittest.TestCase):
         return None
 
     def message(self):
-        """The open message as the client sees it: the application's window other than the main one."""
-        return wait_for(lambda: self.application.childCount == 2 and self.application[1], "a message on the bus")
+        return open_message(self.application)
 
     def assert_focus(self, focused, window):
-        """`focused` has the focused state, every other button not; `window` alone is active."""
-        def right():
-            windows = list(self.application)
-            buttons = [button for w in windows for button in w if button.getRole() == pyatspi.ROLE_PUSH_BUTTON]
-            return (all((pyatspi.STATE_FOCUSED in states(b)) == (b.name == focused) for b in buttons)
-                    and all((pyatspi.STATE_ACTIVE in states(w)) == (w.name == window) for w in windows))
-        wait_for(right, f"{focused} focused in the active window {window!r}")
+        assert_focus(self.application, focused, window)
 
 
 class Tree(ScreenReaderClient):

@@ -10,7 +10,7 @@ from harness.desktop import session_read_by_client
 from harness.layout import FAULT_FORM, UNIT1
 from harness.programs import FAULT_APP
 from harness.texts import ONE_D, TWO_D
-from harness.screen_reader import HeardEvents, states, wait_for
+from harness.screen_reader import HeardEvents, assert_focus, open_message, states, wait_for
 from harness.waiting import wait_until
 from harness.wayland import KEY_CODES, KEY_ENTER, KEY_TAB, Compositor, Input, Program
 
@@ -74,19 +74,13 @@ class OnWayland(unittest.TestCase):
         return None
 
     def message(self):
-        return wait_for(lambda: self.application.childCount == 2 and self.application[1], "a message on the bus")
+        return open_message(self.application)
 
     def no_message(self):
         wait_for(lambda: self.application.childCount == 1, "the message gone from the bus")
 
     def assert_focus(self, focused, window):
-        """`focused` alone of the buttons has the focused state, `window` alone is active."""
-        def right():
-            windows = list(self.application)
-            buttons = [button for w in windows for button in w if button.getRole() == pyatspi.ROLE_PUSH_BUTTON]
-            return (all((pyatspi.STATE_FOCUSED in states(b)) == (b.name == focused) for b in buttons)
-                    and all((pyatspi.STATE_ACTIVE in states(w)) == (w.name == window) for w in windows))
-        wait_for(right, f"{focused} focused in the active window {window!r}")
+        assert_focus(self.application, focused, window)
 
 
 class Tree(OnWayland):

@@ -33,3 +33,21 @@ class HeardEvents(list):
             self.append((event.type, event.source.getRole(), event.source.name, event.detail1))
         except Exception:  # a source gone by the time it is read: its event still counts
             self.append((event.type, None, None, event.detail1))
+
+
+def open_message(application):
+    """The open message as the client sees it: the application's window other than the main one."""
+    return wait_for(lambda: application.childCount == 2 and application[1], "a message on the bus")
+
+
+def assert_focus(application, focused, window):
+    """`focused` alone of the application's buttons has the focused state, `window` alone of its
+    windows is active."""
+    import pyatspi  # imported by the test already, in the session's environment
+
+    def right():
+        windows = list(application)
+        buttons = [button for w in windows for button in w if button.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+        return (all((pyatspi.STATE_FOCUSED in states(b)) == (b.name == focused) for b in buttons)
+                and all((pyatspi.STATE_ACTIVE in states(w)) == (w.name == window) for w in windows))
+    wait_for(right, f"{focused} focused in the active window {window!r}")
