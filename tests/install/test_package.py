@@ -51,7 +51,8 @@ class Package(BuiltPackage):
         listing = subprocess.run(["dpkg-deb", "-c", self.deb], check=True, capture_output=True, text=True).stdout
         files = sorted(line.split()[-1] for line in listing.splitlines() if not line.startswith("d"))
         expected = ["./usr/" + path.replace(".1", ".1.gz") if path.startswith("share/man") else "./usr/" + path
-                    for path in EXPECTED_FILES] + ["./usr/share/doc/arrays/changelog.gz", "./usr/share/doc/arrays/copyright"]
+                    for path in EXPECTED_FILES] + ["./usr/share/doc/arrays/changelog.gz", "./usr/share/doc/arrays/copyright",
+                                             "./usr/share/lintian/overrides/arrays"]
         self.assertEqual(files, sorted(expected))
 
     def test_the_accessibility_libraries_are_recommended_and_the_rest_depended_on(self):
