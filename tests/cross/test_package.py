@@ -39,7 +39,7 @@ class ArchitecturePackage(BuiltPackage):
         self.addCleanup(shutil.rmtree, contents)
         subprocess.run(["dpkg-deb", "-x", self.deb, contents], check=True)
         programs = [os.path.join(folder, name) for folder, _, names in os.walk(contents) for name in names
-                    if name == "arrays" or name.endswith(".so")]
+                    if (name == "arrays" and folder.endswith("/usr/bin")) or name.endswith(".so")]
         self.assertEqual(len(programs), 6, programs)  # the program and its five modules
         for program in programs:
             self.assertEqual(elf_machine(program), MACHINES[ARCH], program)
