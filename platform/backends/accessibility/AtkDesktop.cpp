@@ -123,7 +123,7 @@ bool AtkDesktop::Start(const std::string& bus_address, std::function<void(const 
 }
 
 void AtkDesktop::BusJoined(bool in_time, const Joined& joined) {
-  const std::string bus = "the accessibility bus at \"" + bus_address_ + "\"";
+  const std::string bus = BusNamed();
   if (!in_time)
     return Refuse(bus + " did not let the accessibility bridge join within " + std::to_string(kJoinDeadlineMs / 1000) +
                   " seconds");
@@ -193,12 +193,8 @@ void AtkDesktop::RegistryAnswered(DBusPendingCall* call, void* self) {
   if (stalled) {
     // A bus that let the bridge join and then answers nothing of it (the registry's answers
     // come in the order of the calls, the bridge's first before this one) holds a screen
-    // reader off as surely as one that never answered: accessibility goes off for the run. The
-    // bridge is stopped from the toolkit's loop, not from inside GLib's dispatch, which the
-    // pump that runs it does not outlive.
-    desktop.Refuse("the accessibility bus at \"" + desktop.bus_address_ + "\" did not answer the accessibility bridge within " +
-                   std::to_string(kJoinDeadlineMs / 1000) + " seconds");
-    Loop().AddTimeout(0.0, &AtkDesktop::StopBridge, self);
+    // reader off as surely as one that never answered.
+    desktop.StopUnanswered("");
   } else if (desktop.registry_rounds_ > 1) {
     desktop.AskRegistry(desktop.registry_rounds_ - 1);
   } else {
@@ -209,10 +205,18 @@ void AtkDesktop::RegistryAnswered(DBusPendingCall* call, void* self) {
 void AtkDesktop::KeysUnanswered(void* self) {
   auto& desktop = *static_cast<AtkDesktop*>(self);
   if (!desktop.started_ || desktop.refused_for_run_) return;
-  desktop.Refuse("the accessibility bus at \"" + desktop.bus_address_ + "\" did not answer the accessibility bridge about keys within " +
-                 std::to_string(kJoinDeadlineMs / 1000) + " seconds");
-  Loop().AddTimeout(0.0, &AtkDesktop::StopBridge, self);  // from the loop, not from inside the key's way
+  desktop.StopUnanswered(" about keys");
 }
+
+void AtkDesktop::StopUnanswered(const std::string& about) {
+  Refuse(BusNamed() + " did not answer the accessibility bridge" + about + " within " +
+         std::to_string(kJoinDeadlineMs / 1000) + " seconds");
+  // Stopped from the toolkit's loop, not from inside GLib's dispatch or a key's way, which the
+  // bridge's end would pull from under them.
+  Loop().AddTimeout(0.0, &AtkDesktop::StopBridge, this);
+}
+
+std::string AtkDesktop::BusNamed() const { return "the accessibility bus at \"" + bus_address_ + "\""; }
 
 void AtkDesktop::StopBridge(void* self) {
   auto& desktop = *static_cast<AtkDesktop*>(self);

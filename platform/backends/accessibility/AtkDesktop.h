@@ -51,6 +51,10 @@ class AtkDesktop final : public AccessibleDesktop {
   // The join has returned (`in_time`), or its time is up: the bridge starts, or is refused.
   void BusJoined(bool in_time, const Joined& joined);
   void Refuse(const std::string& why);
+  // The bus has stopped answering the bridge (`about` says on what, or is empty): accessibility
+  // goes off for the run, with one line, and the bridge is stopped.
+  void StopUnanswered(const std::string& about);
+  std::string BusNamed() const;  // as the program's lines name it
   static AtkObject* Root();
   static const gchar* ToolkitName();
   static const gchar* ToolkitVersion();
