@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -135,6 +136,14 @@ double LoadAverage() {
     std::fclose(file);
   }
   return load;
+}
+
+void SetAccessibilityStatus(const std::string& bus, const std::string& property, bool on) {
+  const std::string command = "dbus-send --bus='" + bus +
+                              "' --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+                              "org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:" + property +
+                              " variant:boolean:" + (on ? "true" : "false") + " >/dev/null";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot set " + property + " on the session bus");
 }
 
 }  // namespace bench

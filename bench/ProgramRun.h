@@ -30,6 +30,10 @@ Sample MeasureRun(const std::string& program, const std::string& display, xdrive
                   const platform::WindowLayout& main_form, int later_clicks,
                   const std::vector<std::string>& environment = {}, bool idle = false, int later_keys = 0);
 
+// Sets the accessibility launcher's org.a11y.Status `property` (IsEnabled, ScreenReaderEnabled) on
+// the session bus at `bus`, as a desktop's settings do; throws when the bus does not take it.
+void SetAccessibilityStatus(const std::string& bus, const std::string& property, bool on);
+
 // The machine's load (runnable processes, averaged over a minute): other work on it moves the
 // figures.
 double LoadAverage();

@@ -80,14 +80,10 @@ class KeystrokeListener {
   pid_t pid_ = -1;
 };
 
+// Accessibility on or off; the screen reader's own setting off either way.
 void SetAccessibility(const std::string& bus, bool on) {
-  for (const char* property : {"IsEnabled", "ScreenReaderEnabled"}) {
-    const std::string command =
-        "dbus-send --bus='" + bus + "' --print-reply --dest=org.a11y.Bus /org/a11y/bus "
-        "org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:" +
-        std::string(property) + " variant:boolean:" + (on && property[0] == 'I' ? "true" : "false") + " >/dev/null";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot set " + std::string(property));
-  }
+  bench::SetAccessibilityStatus(bus, "IsEnabled", on);
+  bench::SetAccessibilityStatus(bus, "ScreenReaderEnabled", false);
 }
 
 std::vector<double> Field(const std::vector<Sample>& samples, double Sample::*field) {

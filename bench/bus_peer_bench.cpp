@@ -93,14 +93,6 @@ struct Variant {
   std::string behaviour;  // the fake bus's
 };
 
-void SetAccessibility(const std::string& bus, bool on) {
-  const std::string command = "dbus-send --bus='" + bus +
-                              "' --print-reply --dest=org.a11y.Bus /org/a11y/bus "
-                              "org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled "
-                              "variant:boolean:" + (on ? "true" : "false") + " >/dev/null";
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot set IsEnabled on the session bus");
-}
-
 Window Need(std::optional<Window> window, const std::string& what) {
   if (!window) throw std::runtime_error("timed out waiting for " + what);
   return *window;
@@ -193,7 +185,7 @@ int main(int argc, char** argv) {
                                      "' dbus-update-activation-environment DISPLAY=" + server.Display() +
                                      " >/dev/null 2>&1";
       if (std::system(activation.c_str()) != 0) throw std::runtime_error("cannot give the session bus the display");
-      SetAccessibility(real_bus, true);
+      bench::SetAccessibilityStatus(real_bus, "IsEnabled", true);
       xdrive::XDriver x(server.Display());
       const platform::WindowLayout form = places::MainFormOnScreen(kPixelsPerInch);
       for (int round = 0; round < rounds; ++round)
@@ -214,7 +206,7 @@ int main(int argc, char** argv) {
           const std::vector<double> run = ClickThrough(program, server.Display(), x, form, environment, seconds);
           clicks[which].insert(clicks[which].end(), run.begin(), run.end());
         }
-      SetAccessibility(real_bus, false);
+      bench::SetAccessibilityStatus(real_bus, "IsEnabled", false);
     }
     const double load_after = bench::LoadAverage();
     std::printf("Xvfb at %d pixels per inch, no window manager; %d rounds, the variants in turn (the order turning "
