@@ -54,6 +54,14 @@ class WineDesktop(XDisplay):
         "advances": of " " to "~"}}]}]."""
         return json.loads(self.wine(WININSPECT, "fonts", window_class))
 
+    def set_clipboard(self, text):
+        """Puts `text` on the X clipboard, and returns once Wine has taken it into the Windows
+        clipboard too: Wine does that a moment after the X clipboard changes owner, and a copy
+        the program made before it would be overwritten by it (on a busy machine, a Ctrl+C's
+        text was lost so)."""
+        super().set_clipboard(text)
+        wait_until(lambda: self.windows_clipboard() == text, what=f"Wine to take {text!r} into the Windows clipboard")
+
     def windows_clipboard(self):
         """The Windows clipboard's own text (CF_UNICODETEXT), before any translation for X."""
         return json.loads(self.wine(WININSPECT, "clipboard"))
